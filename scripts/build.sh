@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds both configurations:
+#   build/native  the portable core, its tests and benchmarks (host compiler)
+#   build/win     the Windows program, the simulated host and the Windows tests
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/native" -j "$jobs"
+
+cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake --build "$root/build/win" -j "$jobs"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what building and testing Vectrim needs on a Debian machine.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool zip python3)
+need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
+
+missing=0
+for c in "${need_cmds[@]}"; do command -v "$c" >/dev/null 2>&1 || missing=1; done
+for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
+# 32-bit Wine: the loader for i386 programs
+if ! { [ -x /usr/lib/wine/wine ] || dpkg -s wine32:i386 >/dev/null 2>&1; }; then missing=1; fi
+command -v wine >/dev/null 2>&1 || missing=1
+
+if [ "$missing" = 0 ]; then
+  exit 0
+fi
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"
+  elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+  else echo "setup: need root or sudo to install packages" >&2; exit 1
+  fi
+}
+
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  as_root dpkg --add-architecture i386
+fi
+as_root apt-get update -q
+as_root apt-get install -y -q --no-install-recommends \
+  cmake g++ make ca-certificates \
+  googletest libbenchmark-dev \
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 \
+  wine wine32:i386 \
+  xvfb xdotool x11-utils xauth zip python3 \
+  librsvg2-bin
