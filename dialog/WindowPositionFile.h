@@ -1,0 +1,33 @@
+// The window position file Posvek.ini on disk, and the monitors' work areas.
+// Windows only. Every failure is silent: nothing is reported, nothing thrown.
+#pragma once
+
+#include "WindowPositionText.h"
+
+#include <vector>
+
+// A bare relative name: each open resolves it against the current directory of
+// that moment.
+constexpr const char* POSITION_FILE_NAME = "Posvek.ini";
+
+// Opens the file for reading (other processes may read and write it meanwhile;
+// a missing file is created, empty), reads it and closes it again. Returns true
+// when its first line is "[position]", with the four values in rect (missing
+// ones 0); false when the open fails or the section line does not match.
+bool ReadWindowPositionFile(WindowRect& rect);
+
+// ReadWindowPositionFile, then the placement rule: true only when the file gave
+// a rectangle with positive width and height that overlaps the work area of
+// some monitor. out is written only when the result is true.
+bool ReadKeptWindowRect(WindowRect& out);
+
+// Rewrites the file (created or emptied at the open, other processes may read
+// and write it meanwhile) with the section line and the four values: five
+// writes, in that order, each handed to the file at once. Stops at the first
+// failure. Returns true when all five lines were written; callers need not
+// look, since a failed save is not reported.
+bool WriteKeptWindowRect(const WindowRect& rect);
+
+// The work area (the monitor less task bars and docked bars) of every monitor
+// attached to the desktop, in screen coordinates.
+std::vector<WindowRect> MonitorWorkAreas();

@@ -1,0 +1,65 @@
+// Text form of the window position file Posvek.ini, and the rule for when a
+// kept rectangle may be applied. Portable: no file access, no Windows header.
+//
+// The file holds exactly five lines, each ended by CR LF:
+//   [position]
+//   left
+//   top
+//   right
+//   bottom
+// The values are the dialog's outer window rectangle in screen pixels, in plain
+// decimal ("-" before a negative value, no "+", no leading zeros).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A screen rectangle; right and bottom lie one past the last column and row.
+struct WindowRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+inline bool operator==(const WindowRect& a, const WindowRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator!=(const WindowRect& a, const WindowRect& b) { return !(a == b); }
+
+// The first line of the file, compared exactly (case-sensitive, whole line).
+constexpr std::string_view POSITION_SECTION_LINE = "[position]";
+
+// The five lines of the file, each with its CR LF: the section line, then left,
+// top, right and bottom. They are written one by one, in this order.
+std::array<std::string, 5> WindowPositionLines(const WindowRect& rect);
+
+// The whole file: the five lines joined. (100, 200, 500, 450) gives 32 bytes.
+std::string FormatWindowPosition(const WindowRect& rect);
+
+// Converts one value line by the rules of atoi, independent of the locale:
+// leading white space (0x09 to 0x0D and 0x20) is skipped, then an optional "+"
+// or "-", then decimal digits up to the first other character; no digits give
+// 0. A number outside the signed 32-bit range saturates to INT32_MIN or
+// INT32_MAX (the file never holds one unless edited by hand).
+int32_t ParsePositionValue(std::string_view line);
+
+// Reads the file's bytes. A line ends at LF; a CR right before that LF belongs
+// to the line end, any other CR is an ordinary character. Returns true when the
+// first line is exactly "[position]"; then rect gets left, top, right and bottom
+// from the next four lines, each value that lies beyond the end of the file
+// being 0. A last line without a line end is read. rect is left alone when the
+// result is false.
+bool ParseWindowPosition(std::string_view bytes, WindowRect& rect);
+
+// Whether a kept rectangle may be applied to the dialog: its width
+// (right - left) and height (bottom - top) are both positive and fit a signed
+// 32-bit int (so the caller may take them in 32 bits), and it overlaps
+// at least one of the given monitor work areas by at least one pixel (sharing
+// only an edge is no overlap). A rectangle that fails this would give an
+// invisible or unreachable dialog, so the dialog opens centred instead.
+bool MayApplyWindowRect(const WindowRect& rect, const std::vector<WindowRect>& workAreas);
