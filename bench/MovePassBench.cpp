@@ -1,0 +1,209 @@
+// Cost of the move pass per selected item, next to a bare walk that makes the
+// same bridge calls through the same interface, against a bridge that does no
+// work. The allocation counter shows that the pass takes no storage per item
+// (or per pass): its memory does not grow with the selection.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "CoordinateUnits.h"
+#include "DbxAbi.h"
+#include "DbxBridge.h"
+#include "FormState.h"
+#include "MovePass.h"
+
+// Every allocation of the process is counted.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+
+void* CountedAllocation(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try { return CountedAllocation(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try { return CountedAllocation(size); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// A selection of `count` movable components, lines and vias in turn; every
+// operation succeeds at once.
+class NoOpSelectionBridge final : public DbxBridge {
+public:
+    explicit NoOpSelectionBridge(int64_t count) : count_(count) {}
+
+    int32_t TOpenDesign(int32_t, int32_t, const char*, DbxContext*) override { return 0; }
+    int32_t TCloseDesign(DbxContext*, const char*) override { return 0; }
+    int32_t TGetFirstSelectedItem(DbxContext*, DbxItem* item) override {
+        next_ = 0;
+        kind_ = 0;
+        return Fill(item);
+    }
+    int32_t TGetNextSelectedItem(DbxContext*, DbxItem* item) override { return Fill(item); }
+    int32_t TMoveItem(DbxContext*, int32_t, int32_t, DbxItem*) override { return 0; }
+    int32_t TMoveComponent(DbxContext*, int32_t, int32_t, DbxComponent*) override { return 0; }
+    int32_t TMoveLine(DbxContext*, int32_t, int32_t, DbxLine*) override { return 0; }
+    int32_t TMoveVia(DbxContext*, int32_t, int32_t, DbxVia*) override { return 0; }
+
+private:
+    int32_t Fill(DbxItem* item) {
+        if (next_ == count_) return 1;
+        ++next_;
+        static constexpr int32_t kinds[3] = {DBX_ITEM_COMPONENT, DBX_ITEM_LINE, DBX_ITEM_VIA};
+        item->itemType = kinds[kind_];
+        kind_ = kind_ == 2 ? 0 : kind_ + 1;
+        item->component.isFixed = 0;
+        item->line.isFixed = 0;
+        item->via.isFixed = 0;
+        return 0;
+    }
+
+    int64_t count_;
+    int64_t next_ = 0;
+    int kind_ = 0;
+};
+
+FormState KindsForm() {
+    FormState form;
+    form.m_strFromX = "100";
+    form.m_strFromY = "200.5";
+    form.m_strToX = "-50";
+    form.m_strToY = "1234.5";
+    form.m_nAllItems = 1;
+    form.m_nComponents = 0;
+    form.m_nLinesWires = 0;
+    form.m_nVias = 0;
+    form.m_nUnits = UNITS_MILS;
+    return form;
+}
+
+// The same calls as the pass makes for this selection, with no decisions
+// beyond picking the call by kind. The pass reaches the bridge from another
+// translation unit, so every call it makes is a real virtual call; GCC would
+// otherwise guess the bridge's type here and inline its empty bodies.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-devirtualize-speculatively")))
+#endif
+void BareWalk(DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy) {
+    bridge.TOpenDesign(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &context);
+    DbxItem item;
+    if (bridge.TGetFirstSelectedItem(&context, &item) == 0) {
+        do {
+            switch (item.itemType) {
+            case DBX_ITEM_COMPONENT: bridge.TMoveComponent(&context, dx, dy, &item.component); break;
+            case DBX_ITEM_LINE: bridge.TMoveLine(&context, dx, dy, &item.line); break;
+            case DBX_ITEM_VIA: bridge.TMoveVia(&context, dx, dy, &item.via); break;
+            }
+        } while (bridge.TGetNextSelectedItem(&context, &item) == 0);
+    }
+    bridge.TCloseDesign(&context, "");
+}
+
+// The bridge is reached through an opaque pointer, so neither loop can
+// see its type and both make real virtual calls.
+DbxBridge* Opaque(NoOpSelectionBridge& bridge) {
+    DbxBridge* p = &bridge;
+    benchmark::DoNotOptimize(p);
+    return p;
+}
+
+void ReportPerItem(benchmark::State& state, int64_t items, uint64_t allocations) {
+    state.SetItemsProcessed(state.iterations() * items);
+    state.counters["time_per_item"] = benchmark::Counter(
+        static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_pass"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+void BM_MovePass(benchmark::State& state) {
+    const int64_t items = state.range(0);
+    NoOpSelectionBridge noOp(items);
+    DbxBridge& bridge = *Opaque(noOp);
+    const FormState form = KindsForm();
+    DbxContext context;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        MoveMessage message = RunMovePass(form, context, bridge);
+        benchmark::DoNotOptimize(message);
+    }
+    ReportPerItem(state, items, g_allocations.load() - before);
+}
+
+void BM_BareWalk(benchmark::State& state) {
+    const int64_t items = state.range(0);
+    NoOpSelectionBridge noOp(items);
+    DbxBridge& bridge = *Opaque(noOp);
+    DbxContext context;
+    int32_t dx = -381000;
+    int32_t dy = 2626360;
+    benchmark::DoNotOptimize(dx);
+    benchmark::DoNotOptimize(dy);
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        BareWalk(bridge, context, dx, dy);
+        benchmark::ClobberMemory();
+    }
+    ReportPerItem(state, items, g_allocations.load() - before);
+}
+
+// Both in the same iteration, alternating which goes first, so that drift of
+// the machine affects them alike; `ratio` is pass time over bare time.
+void BM_PassOverBare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int64_t items = state.range(0);
+    NoOpSelectionBridge noOp(items);
+    DbxBridge& bridge = *Opaque(noOp);
+    const FormState form = KindsForm();
+    DbxContext context;
+    int32_t dx = -381000;
+    int32_t dy = 2626360;
+    benchmark::DoNotOptimize(dx);
+    benchmark::DoNotOptimize(dy);
+    double passSeconds = 0.0;
+    double bareSeconds = 0.0;
+    bool passFirst = true;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            const bool runPass = passFirst == (round == 0);
+            const auto start = Clock::now();
+            if (runPass) {
+                MoveMessage message = RunMovePass(form, context, bridge);
+                benchmark::DoNotOptimize(message);
+            } else {
+                BareWalk(bridge, context, dx, dy);
+                benchmark::ClobberMemory();
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            (runPass ? passSeconds : bareSeconds) += seconds;
+        }
+        passFirst = !passFirst;
+    }
+    const double perItem = static_cast<double>(state.iterations()) * static_cast<double>(items);
+    state.counters["pass_ns_per_item"] = passSeconds * 1e9 / perItem;
+    state.counters["bare_ns_per_item"] = bareSeconds * 1e9 / perItem;
+    state.counters["ratio"] = passSeconds / bareSeconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MovePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassOverBare)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

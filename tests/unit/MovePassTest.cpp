@@ -1,0 +1,268 @@
+// The move pass against a recording bridge: which items go to which move
+// call, in what order the bridge is called, with which offset, and which
+// message ends the pass.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CoordinateUnits.h"
+#include "DbxAbi.h"
+#include "FormState.h"
+#include "MovePass.h"
+#include "RecordingBridge.h"
+
+namespace {
+
+using Item = RecordingBridge::Item;
+
+constexpr int32_t ON = 0;    // toggle checked
+constexpr int32_t OFF = 1;   // clear, as the handlers write it
+constexpr int32_t CLR = -1;  // clear, as a clear button reads back
+constexpr int32_t TEXT = RecordingBridge::ITEM_TEXT;
+
+struct Toggles {
+    int32_t all, components, lines, vias;
+};
+
+FormState Form(Toggles toggles, int32_t units = UNITS_MILS) {
+    FormState form;
+    form.m_strFromX = form.m_strFromY = form.m_strToX = form.m_strToY = MILS_ZERO_TEXT;
+    form.m_nAllItems = toggles.all;
+    form.m_nComponents = toggles.components;
+    form.m_nLinesWires = toggles.lines;
+    form.m_nVias = toggles.vias;
+    form.m_nUnits = units;
+    return form;
+}
+
+void ExpectMoveMessage(const MoveMessage& message, const char* text) {
+    if (text == nullptr) {
+        EXPECT_FALSE(message.HasMessage()) << message.text;
+        return;
+    }
+    ASSERT_TRUE(message.HasMessage());
+    EXPECT_STREQ(message.text, text);
+    EXPECT_STREQ(message.caption, "Vectrim");
+    EXPECT_EQ(message.style, 0x30u);
+}
+
+struct PassCase {
+    const char* name;
+    Toggles toggles;
+    std::vector<Item> selection;
+    int refuseMoveCall;     // 0: the bridge moves everything
+    const char* trace;      // expected calls, see RecordingBridge::Trace
+    const char* message;    // nullptr: no message
+};
+
+// Kinds: 9 component, 5 line, 4 via, 7 text. {kind, fixed, id}.
+const PassCase kPassCases[] = {
+    {"empty selection", {OFF, ON, ON, ON}, {}, 0,
+     "open first close", "No Selected Items!"},
+    {"empty selection with every toggle clear", {CLR, CLR, CLR, CLR}, {}, 0,
+     "open first close", "No Selected Items!"},
+    {"components only", {OFF, ON, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
+     "open first comp#1 next next next next close", nullptr},
+    {"lines only, components cleared with -1", {CLR, CLR, ON, CLR}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
+     "open first next line#2 next next line#4 next close", nullptr},
+    {"vias only", {OFF, OFF, OFF, ON}, {{4, false, 1}, {9, false, 2}, {4, false, 3}}, 0,
+     "open first via#1 next next via#3 next close", nullptr},
+    {"components and vias", {OFF, ON, OFF, ON}, {{5, false, 1}, {4, false, 2}, {9, false, 3}}, 0,
+     "open first next via#2 next comp#3 next close", nullptr},
+    {"every toggle clear (-1) moves nothing", {CLR, CLR, CLR, CLR}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
+     "open first next next next close", nullptr},
+    {"every toggle clear (1) moves nothing", {OFF, OFF, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
+     "open first next next next close", nullptr},
+    {"only kinds without a move call of their own", {OFF, ON, ON, ON}, {{TEXT, false, 1}, {1, true, 2}}, 0,
+     "open first next next close", nullptr},
+    {"all items: every kind, fixed or not, to TMoveItem", {ON, OFF, OFF, OFF},
+     {{9, true, 1}, {5, true, 2}, {4, true, 3}, {TEXT, true, 4}, {TEXT, false, 5}, {9, false, 6}}, 0,
+     "open first item#1 next item#2 next item#3 next item#4 next item#5 next item#6 next close", nullptr},
+    {"all items ignores the kind toggles", {ON, ON, ON, ON}, {{9, true, 1}, {5, false, 2}}, 0,
+     "open first item#1 next item#2 next close", nullptr},
+    {"fixed items of admitted kinds are passed over and reported once", {OFF, ON, ON, ON},
+     {{9, true, 1}, {9, false, 2}, {5, true, 3}, {4, true, 4}, {5, false, 5}, {4, false, 6}}, 0,
+     "open first next comp#2 next next next line#5 next via#6 next close", "Fixed Items cannot be moved!"},
+    {"a fixed item of a cleared kind is not reported", {OFF, ON, OFF, OFF}, {{5, true, 1}, {9, false, 2}}, 0,
+     "open first next comp#2 next close", nullptr},
+    {"only fixed items", {OFF, ON, OFF, OFF}, {{9, true, 1}}, 0,
+     "open first next close", "Fixed Items cannot be moved!"},
+    {"refused first move", {OFF, ON, ON, ON}, {{9, false, 1}, {5, false, 2}}, 1,
+     "open first comp#1 close", "Component Outside the Workspace!"},
+    {"refused line after a fixed item was passed over", {OFF, ON, ON, ON},
+     {{9, true, 1}, {9, false, 2}, {5, false, 3}, {4, false, 4}}, 2,
+     "open first next comp#2 next line#3 close", "Line Outside the Workspace!"},
+    {"refused via as the last item", {OFF, OFF, ON, ON}, {{5, false, 1}, {4, false, 2}}, 2,
+     "open first line#1 next via#2 close", "Via Outside the Workspace!"},
+    {"refused item with all items", {ON, CLR, CLR, CLR}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
+     "open first item#1 next item#2 close", "Item Outside the Workspace!"},
+};
+
+TEST(MovePass, DecisionTableAndCallSequence) {
+    for (const PassCase& c : kPassCases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge bridge(c.selection);
+        bridge.refuseMoveCall = c.refuseMoveCall;
+        DbxContext context;
+        const MoveMessage message = RunMovePass(Form(c.toggles), context, bridge);
+        EXPECT_EQ(bridge.Trace(), c.trace);
+        ExpectMoveMessage(message, c.message);
+    }
+}
+
+// Any non-zero status counts, not just 1.
+TEST(MovePass, AnyNonZeroStatusIsFailure) {
+    {
+        RecordingBridge bridge;
+        bridge.exhaustedResult = -1;
+        DbxContext context;
+        ExpectMoveMessage(RunMovePass(Form({OFF, ON, ON, ON}), context, bridge), "No Selected Items!");
+        EXPECT_EQ(bridge.Trace(), "open first close");
+    }
+    {
+        RecordingBridge bridge({{9, false, 1}, {9, true, 2}, {5, false, 3}});
+        bridge.exhaustedResult = 0x7FFFFFFF;
+        bridge.refuseMoveCall = 2;
+        bridge.refusalResult = -5;
+        DbxContext context;
+        ExpectMoveMessage(RunMovePass(Form({OFF, ON, ON, ON}), context, bridge), "Line Outside the Workspace!");
+        EXPECT_EQ(bridge.Trace(), "open first comp#1 next next line#3 close");
+    }
+}
+
+// The exact arguments: the dialog's context to every call, one record for
+// the whole pass, and the parts of that record to the kind-specific calls.
+TEST(MovePass, ArgumentsContextRecordAndParts) {
+    RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}});
+    DbxContext context;
+    RunMovePass(Form({OFF, ON, ON, ON}), context, bridge);
+    ASSERT_EQ(bridge.Trace(), "open first comp#1 next line#2 next via#3 next next close");
+
+    const RecordingBridge::Call& open = bridge.calls.front();
+    EXPECT_EQ(open.mode, 0);
+    EXPECT_EQ(open.version, 16000);
+    EXPECT_EQ(open.text, "pcb");
+    const RecordingBridge::Call& close = bridge.calls.back();
+    EXPECT_EQ(close.text, "");
+    EXPECT_EQ(bridge.CountOf("TCloseDesign"), 1);
+
+    const auto* record = static_cast<const uint8_t*>(bridge.calls[1].record);
+    ASSERT_NE(record, nullptr);
+    for (const RecordingBridge::Call& call : bridge.calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(call.context, &context);
+        if (call.name == "TGetFirstSelectedItem" || call.name == "TGetNextSelectedItem") {
+            EXPECT_EQ(call.record, record);
+        } else if (call.name == "TMoveComponent") {
+            EXPECT_EQ(call.record, record + offsetof(DbxItem, component));
+        } else if (call.name == "TMoveLine") {
+            EXPECT_EQ(call.record, record + offsetof(DbxItem, line));
+        } else if (call.name == "TMoveVia") {
+            EXPECT_EQ(call.record, record + offsetof(DbxItem, via));
+        }
+    }
+
+    RecordingBridge all({{9, false, 1}, {TEXT, true, 2}});
+    RunMovePass(Form({ON, OFF, OFF, OFF}), context, all);
+    ASSERT_EQ(all.Trace(), "open first item#1 next item#2 next close");
+    EXPECT_EQ(all.calls[2].record, all.calls[1].record);
+    EXPECT_EQ(all.calls[4].record, all.calls[1].record);
+}
+
+struct OffsetCase {
+    const char* name;
+    int32_t units;
+    const char* fromX;
+    const char* fromY;
+    const char* toX;
+    const char* toY;
+    int32_t dx, dy;
+};
+
+const OffsetCase kOffsetCases[] = {
+    {"mils, each text in its own place", UNITS_MILS, "100", "200", "150.5", "-50", 128270, -635000},
+    {"millimetres", UNITS_MM, "100", "200", "150.5", "-50", 5050000, -25000000},
+    {"unit -1 counts as millimetres", -1, "1", "2", "0", "4.5", -100000, 250000},
+    {"unit 5 counts as millimetres", 5, "1", "2", "0", "4.5", -100000, 250000},
+    {"From equal to To", UNITS_MILS, "12.5", "-3", "12.5", "-3", 0, 0},
+    {"zero texts", UNITS_MM, "0000.000", "0000.000", "0000.000", "0000.000", 0, 0},
+    // Each coordinate is rounded before the difference: 318 and 635 DBU.
+    {"rounded per coordinate", UNITS_MILS, "0.125", "0", "0.25", "0", 317, 0},
+    {"texts that are no number read as 0", UNITS_MILS, "abc", "1,5", "", "12abc", 0, 30480 - 2540},
+    {"largest offset inside the range", UNITS_MILS, "-845466", "845466", "0", "0", 2147483640, -2147483640},
+};
+
+TEST(MovePass, OffsetFromTheFourTexts) {
+    for (const OffsetCase& c : kOffsetCases) {
+        SCOPED_TRACE(c.name);
+        FormState form = Form({OFF, ON, ON, ON}, c.units);
+        form.m_strFromX = c.fromX;
+        form.m_strFromY = c.fromY;
+        form.m_strToX = c.toX;
+        form.m_strToY = c.toY;
+        RecordingBridge bridge({{9, false, 1}, {4, false, 2}});
+        DbxContext context;
+        ExpectMoveMessage(RunMovePass(form, context, bridge), nullptr);
+        ASSERT_EQ(bridge.Trace(), "open first comp#1 next via#2 next close");
+        for (size_t i : {size_t{2}, size_t{4}}) {
+            EXPECT_EQ(bridge.calls[i].dx, c.dx);
+            EXPECT_EQ(bridge.calls[i].dy, c.dy);
+        }
+    }
+}
+
+struct RangeCase {
+    const char* name;
+    int32_t units;
+    const char* fromX;
+    const char* fromY;
+    const char* toX;
+    const char* toY;
+};
+
+const RangeCase kOutOfRangeCases[] = {
+    {"From X beyond the range", UNITS_MILS, "845467", "0", "0", "0"},
+    {"To Y below the range", UNITS_MILS, "0", "0", "0", "-845467"},
+    {"first float above the largest", UNITS_MILS, "0", "845466.1", "0", "0"},
+    {"infinite value", UNITS_MILS, "0", "0", "1e39", "0"},
+    {"millimetres beyond the range", UNITS_MM, "21475", "0", "0", "0"},
+    {"dx overflows", UNITS_MILS, "-845466", "0", "845466", "0"},
+    {"dy overflows in millimetres", 1, "0", "21474", "0", "-21474"},
+};
+
+TEST(MovePass, OutOfRangeMakesNoBridgeCall) {
+    for (const RangeCase& c : kOutOfRangeCases) {
+        SCOPED_TRACE(c.name);
+        FormState form = Form({ON, ON, ON, ON}, c.units);
+        form.m_strFromX = c.fromX;
+        form.m_strFromY = c.fromY;
+        form.m_strToX = c.toX;
+        form.m_strToY = c.toY;
+        RecordingBridge bridge({{9, false, 1}});
+        DbxContext context;
+        ExpectMoveMessage(RunMovePass(form, context, bridge), "Coordinates out of range!");
+        EXPECT_EQ(bridge.Trace(), "");
+    }
+}
+
+TEST(MovePass, LostHostDetachesAndReportsConnectionError) {
+    for (int32_t openResult : {-1, 1}) {
+        SCOPED_TRACE(openResult);
+        RecordingBridge bridge({{9, false, 1}});
+        bridge.openResult = openResult;
+        DbxContext context;
+        const MoveMessage message = RunMovePass(Form({ON, ON, ON, ON}), context, bridge);
+        ASSERT_EQ(bridge.Trace(), "open close");
+        EXPECT_EQ(bridge.calls[1].context, &context);
+        EXPECT_EQ(bridge.calls[1].text, "");
+        ASSERT_TRUE(message.HasMessage());
+        EXPECT_STREQ(message.text, "Communication with PCAD PCB\ncannot be established!");
+        EXPECT_STREQ(message.caption, "Connection error");
+        EXPECT_EQ(message.style, 0x10u);
+    }
+}
+
+}  // namespace
