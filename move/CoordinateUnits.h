@@ -34,3 +34,8 @@ double RoundToDbu(double value);
 // not wrap check the range first (see DbuInRange).
 int32_t MilsToDbu(double mils);
 int32_t MmToDbu(double mm);
+
+// True when a whole number of DBU (a result of RoundToDbu) fits the signed
+// 32-bit DBU range, so that MilsToDbu / MmToDbu give it unchanged. False for
+// infinities and NaN.
+bool DbuInRange(double roundedDbu);
