@@ -1,0 +1,184 @@
+// Dbx32.dll of the simulated host: the eight design-bridge operations,
+// exported under their plain names with the __stdcall convention of DbxAbi.h.
+//
+// Configuration, read from the environment at every call:
+//   VECTRIM_SIM_DESIGN   the design file TOpenDesign opens; when not set,
+//                        "design.txt" in the folder of this DLL
+//   VECTRIM_SIM_JOURNAL  file to which every call is appended, one line each
+//   VECTRIM_SIM_LOG      file for the log lines; when not set they go to
+//                        stderr and to the debugger (OutputDebugString)
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <type_traits>
+
+#include "DbxAbi.h"
+#include "SimHost.h"
+
+namespace {
+
+HMODULE g_module = nullptr;
+
+const char DEFAULT_DESIGN_NAME[] = "design.txt";
+
+std::string Environment(const char* name) {
+    std::string value(256, '\0');
+    for (;;) {
+        DWORD n = GetEnvironmentVariableA(name, &value[0], static_cast<DWORD>(value.size()));
+        if (n == 0) return std::string();
+        if (n < value.size()) {
+            value.resize(n);
+            return value;
+        }
+        value.resize(n + 1);
+    }
+}
+
+// The folder this DLL was loaded from, with a trailing backslash.
+std::string ModuleFolder() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(g_module, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string LastErrorText(DWORD error) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Windows error %lu", static_cast<unsigned long>(error));
+    return buf;
+}
+
+// Writes PATH.tmp, flushes it to disk, then puts it in place of PATH in one
+// step, so that the design file is always either the old or the new design.
+bool SaveAtomically(const std::string& path, const std::string& text, std::string& message) {
+    const std::string temp = path + ".tmp";
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        message = temp + ": cannot create the file (" + LastErrorText(GetLastError()) + ")";
+        return false;
+    }
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size();
+    DWORD error = GetLastError();
+    ok = FlushFileBuffers(file) && ok;
+    CloseHandle(file);
+    if (!ok) {
+        DeleteFileA(temp.c_str());
+        message = temp + ": cannot write the file (" + LastErrorText(error) + ")";
+        return false;
+    }
+    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        DeleteFileA(temp.c_str());
+        message = path + ": cannot replace the design file (" + LastErrorText(error) + ")";
+        return false;
+    }
+    return true;
+}
+
+void LogToConsoleAndDebugger(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    OutputDebugStringA((line + "\n").c_str());
+}
+
+vsim::SimHost& Host() {
+    static vsim::SimHost host;
+    static bool initialised = false;
+    if (!initialised) {
+        host.SetSaveFunction(&SaveAtomically);
+        host.SetLogFallback(&LogToConsoleAndDebugger);
+        initialised = true;
+    }
+    vsim::SimConfig config;
+    config.designPath = Environment("VECTRIM_SIM_DESIGN");
+    if (config.designPath.empty()) config.designPath = ModuleFolder() + DEFAULT_DESIGN_NAME;
+    config.journalPath = Environment("VECTRIM_SIM_JOURNAL");
+    config.logPath = Environment("VECTRIM_SIM_LOG");
+    host.SetConfig(config);
+    return host;
+}
+
+// Status for a call that failed inside the bridge (out of memory and the
+// like): no exception crosses the DLL boundary.
+constexpr int32_t INTERNAL_FAILURE = 99;
+
+template <typename F>
+int32_t Guarded(F f) {
+    try {
+        return f(Host());
+    } catch (const std::exception& e) {
+        try {
+            Host().Log(std::string("internal failure: ") + e.what());
+        } catch (...) {
+        }
+        return INTERNAL_FAILURE;
+    } catch (...) {
+        return INTERNAL_FAILURE;
+    }
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+#define DBX_EXPORT extern "C" __declspec(dllexport) int32_t DBX_CALL
+
+DBX_EXPORT TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) {
+    return Guarded([&](vsim::SimHost& h) { return h.TOpenDesign(mode, version, kind, context); });
+}
+
+DBX_EXPORT TCloseDesign(DbxContext* context, const char* text) {
+    return Guarded([&](vsim::SimHost& h) { return h.TCloseDesign(context, text); });
+}
+
+DBX_EXPORT TGetFirstSelectedItem(DbxContext* context, DbxItem* item) {
+    return Guarded([&](vsim::SimHost& h) { return h.TGetFirstSelectedItem(context, item); });
+}
+
+DBX_EXPORT TGetNextSelectedItem(DbxContext* context, DbxItem* item) {
+    return Guarded([&](vsim::SimHost& h) { return h.TGetNextSelectedItem(context, item); });
+}
+
+DBX_EXPORT TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) {
+    return Guarded([&](vsim::SimHost& h) { return h.TMoveItem(context, dx, dy, item); });
+}
+
+DBX_EXPORT TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) {
+    return Guarded([&](vsim::SimHost& h) { return h.TMoveComponent(context, dx, dy, component); });
+}
+
+DBX_EXPORT TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) {
+    return Guarded([&](vsim::SimHost& h) { return h.TMoveLine(context, dx, dy, line); });
+}
+
+DBX_EXPORT TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) {
+    return Guarded([&](vsim::SimHost& h) { return h.TMoveVia(context, dx, dy, via); });
+}
+
+// The exports have exactly the types the program binds them to.
+static_assert(std::is_same<decltype(&TOpenDesign), TOpenDesignFn>::value, "TOpenDesign");
+static_assert(std::is_same<decltype(&TCloseDesign), TCloseDesignFn>::value, "TCloseDesign");
+static_assert(std::is_same<decltype(&TGetFirstSelectedItem), TGetFirstSelectedItemFn>::value, "TGetFirstSelectedItem");
+static_assert(std::is_same<decltype(&TGetNextSelectedItem), TGetNextSelectedItemFn>::value, "TGetNextSelectedItem");
+static_assert(std::is_same<decltype(&TMoveItem), TMoveItemFn>::value, "TMoveItem");
+static_assert(std::is_same<decltype(&TMoveComponent), TMoveComponentFn>::value, "TMoveComponent");
+static_assert(std::is_same<decltype(&TMoveLine), TMoveLineFn>::value, "TMoveLine");
+static_assert(std::is_same<decltype(&TMoveVia), TMoveViaFn>::value, "TMoveVia");

@@ -1,0 +1,301 @@
+// The simulated host's Dbx32.dll, loaded from its build path and called the
+// way the program calls it: through the plain export names and the __stdcall
+// function types of DbxAbi.h, with records addressed by byte offset.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DbxAbi.h"
+#include "SimTestFiles.h"
+
+using simtest::ReadLines;
+using simtest::WriteFile;
+
+namespace {
+
+// The build path is a Unix path; under Wine the Unix root is drive Z:.
+std::string WindowsPath(std::string path) {
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+const char* const NAMES[] = {"TOpenDesign",      "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
+                             "TMoveItem",        "TMoveComponent", "TMoveLine",           "TMoveVia"};
+
+template <typename Fn>
+Fn Proc(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+struct Dll {
+    HMODULE module = nullptr;
+    TOpenDesignFn open = nullptr;
+    TCloseDesignFn close = nullptr;
+    TGetFirstSelectedItemFn first = nullptr;
+    TGetNextSelectedItemFn next = nullptr;
+    TMoveItemFn moveItem = nullptr;
+    TMoveComponentFn moveComponent = nullptr;
+    TMoveLineFn moveLine = nullptr;
+    TMoveViaFn moveVia = nullptr;
+
+    explicit Dll(const std::string& path) {
+        module = LoadLibraryA(path.c_str());
+        if (!module) return;
+        open = Proc<TOpenDesignFn>(module, "TOpenDesign");
+        close = Proc<TCloseDesignFn>(module, "TCloseDesign");
+        first = Proc<TGetFirstSelectedItemFn>(module, "TGetFirstSelectedItem");
+        next = Proc<TGetNextSelectedItemFn>(module, "TGetNextSelectedItem");
+        moveItem = Proc<TMoveItemFn>(module, "TMoveItem");
+        moveComponent = Proc<TMoveComponentFn>(module, "TMoveComponent");
+        moveLine = Proc<TMoveLineFn>(module, "TMoveLine");
+        moveVia = Proc<TMoveViaFn>(module, "TMoveVia");
+    }
+    ~Dll() {
+        if (module) FreeLibrary(module);
+    }
+    bool Complete() const {
+        return open && close && first && next && moveItem && moveComponent && moveLine && moveVia;
+    }
+};
+
+// A caller-owned record the size of DbxItem, not cleared, read by offset.
+struct Record {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(9700, 0xA5);
+    DbxItem* item() { return reinterpret_cast<DbxItem*>(bytes.data()); }
+    DbxComponent* component() { return reinterpret_cast<DbxComponent*>(bytes.data() + 1620); }
+    DbxLine* line() { return reinterpret_cast<DbxLine*>(bytes.data() + 5704); }
+    DbxVia* via() { return reinterpret_cast<DbxVia*>(bytes.data() + 9492); }
+    int32_t At(std::size_t offset) const {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + offset, 4);
+        return v;
+    }
+    int32_t type() const { return At(0); }
+    int32_t componentFixed() const { return At(1620 + 720); }
+    int32_t lineFixed() const { return At(5704 + 56); }
+    int32_t viaFixed() const { return At(9492 + 48); }
+};
+
+void SetEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
+void ClearEnv(const char* name) { SetEnvironmentVariableA(name, nullptr); }
+
+// The file's identity (volume and index), 0 when it cannot be opened.
+uint64_t FileId(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok) return 0;
+    return (uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) ^ (uint64_t{info.dwVolumeSerialNumber} << 48);
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines) {
+        if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const char DESIGN[] =
+    "# test board\n"
+    "workspace 0 0 2540000 2032000\n"
+    "component U1 762000 1016000 fixed=0 selected=1\n"
+    "line T1 0 0 254000 254000 fixed=1 selected=1\n"
+    "via V1 1270000 762000 fixed=0 selected=1\n"
+    "text L1 127000 1905000 fixed=0 selected=1\n"
+    "component J1 2300000 1016000 fixed=0 selected=1\n"
+    "via V2 10 10 fixed=1 selected=1\n";
+
+class Dbx32Dll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        design = folder.File("design.txt");
+        journal = folder.File("journal.txt");
+        log = folder.File("log.txt");
+        WriteFile(design, DESIGN);
+        SetEnv("VECTRIM_SIM_DESIGN", design);
+        SetEnv("VECTRIM_SIM_JOURNAL", journal);
+        SetEnv("VECTRIM_SIM_LOG", log);
+        ASSERT_NE(dll.module, nullptr) << "cannot load " << WindowsPath(VECTRIM_SIM_DLL_PATH);
+        ASSERT_TRUE(dll.Complete());
+        std::memset(&context, 0xA5, sizeof context);
+    }
+    void TearDown() override {
+        ClearEnv("VECTRIM_SIM_DESIGN");
+        ClearEnv("VECTRIM_SIM_JOURNAL");
+        ClearEnv("VECTRIM_SIM_LOG");
+    }
+    int32_t Open() { return dll.open(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &context); }
+
+    simtest::TempFolder folder;
+    std::string design, journal, log;
+    Dll dll{WindowsPath(VECTRIM_SIM_DLL_PATH)};
+    DbxContext context;
+};
+
+}  // namespace
+
+TEST_F(Dbx32Dll, ExportsThePlainNamesOnly) {
+    for (const char* name : NAMES) {
+        EXPECT_NE(GetProcAddress(dll.module, name), nullptr) << name;
+        EXPECT_EQ(GetProcAddress(dll.module, ("_" + std::string(name) + "@16").c_str()), nullptr) << name;
+    }
+    EXPECT_EQ(GetProcAddress(dll.module, "TOpenDesign@16"), nullptr);
+}
+
+TEST_F(Dbx32Dll, OpenSelectMoveCloseCycle) {
+    ASSERT_EQ(Open(), 0);
+    Record r;
+    ASSERT_EQ(dll.first(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 9);  // U1
+    EXPECT_EQ(r.componentFixed(), 0);
+    EXPECT_EQ(r.lineFixed(), 0);  // parts of other kinds are cleared, not left as the caller's bytes
+    EXPECT_EQ(dll.moveComponent(&context, 254000, -254000, r.component()), 0);
+
+    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 5);  // T1, fixed: TMoveItem moves it all the same
+    EXPECT_EQ(r.lineFixed(), 1);
+    EXPECT_EQ(dll.moveItem(&context, 254000, 0, r.item()), 0);
+
+    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 4);  // V1
+    EXPECT_EQ(r.viaFixed(), 0);
+    EXPECT_NE(dll.moveLine(&context, 1, 1, r.line()), 0);  // not a line
+    EXPECT_EQ(dll.moveVia(&context, 0, 254000, r.via()), 0);
+
+    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 7);  // L1, text
+    EXPECT_EQ(dll.moveItem(&context, -127000, 0, r.item()), 0);
+
+    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 9);  // J1, 240000 DBU from the right edge
+    EXPECT_NE(dll.moveComponent(&context, 240001, 0, r.component()), 0);
+    EXPECT_EQ(dll.moveComponent(&context, 240000, 0, r.component()), 0);
+
+    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(r.type(), 4);  // V2, fixed
+    EXPECT_EQ(r.viaFixed(), 1);
+    EXPECT_NE(dll.next(&context, r.item()), 0);
+    EXPECT_EQ(dll.close(&context, ""), 0);
+
+    EXPECT_EQ(simtest::ReadFile(design),
+              "# test board\n"
+              "workspace 0 0 2540000 2032000\n"
+              "component U1 1016000 762000 fixed=0 selected=1\n"
+              "line T1 254000 0 508000 254000 fixed=1 selected=1\n"
+              "via V1 1270000 1016000 fixed=0 selected=1\n"
+              "text L1 0 1905000 fixed=0 selected=1\n"
+              "component J1 2540000 1016000 fixed=0 selected=1\n"
+              "via V2 10 10 fixed=1 selected=1\n");
+    EXPECT_FALSE(simtest::fs::exists(design + ".tmp"));
+    const std::vector<std::string> j = ReadLines(journal);
+    ASSERT_EQ(j.size(), 16u);
+    EXPECT_EQ(j[0].rfind("TOpenDesign mode=0 version=16000 kind=\"pcb\" -> 0 ctx=", 0), 0u) << j[0];
+    EXPECT_NE(j[0].find("items=6 selected=6"), std::string::npos) << j[0];
+    EXPECT_NE(j[2].find(" dx=254000 dy=-254000 item=U1 -> 0"), std::string::npos) << j[2];
+    EXPECT_NE(j[11].find(" dx=240001 dy=0 item=J1 -> 3 outside workspace"), std::string::npos) << j[11];
+    EXPECT_NE(j[15].find("text=\"\" -> 0 saved"), std::string::npos) << j[15];
+    EXPECT_FALSE(simtest::fs::exists(log));  // nothing went wrong
+}
+
+TEST_F(Dbx32Dll, CloseReplacesTheDesignFileInOneStep) {
+    // The design is not rewritten in place: a complete new file takes the
+    // place of the old one, which is seen as a change of the file's identity.
+    const uint64_t before = FileId(design);
+    ASSERT_NE(before, 0u);
+    ASSERT_EQ(Open(), 0);
+    Record r;
+    ASSERT_EQ(dll.first(&context, r.item()), 0);
+    ASSERT_EQ(dll.moveItem(&context, 2540, 0, r.item()), 0);
+    ASSERT_EQ(dll.close(&context, ""), 0) << simtest::ReadFile(log);
+
+    EXPECT_NE(FileId(design), before);
+    const std::string now = simtest::ReadFile(design);
+    EXPECT_NE(now.find("component U1 764540 1016000 fixed=0 selected=1\n"), std::string::npos) << now;
+    EXPECT_EQ(now.size(), std::string(DESIGN).size());
+    std::vector<std::string> names;
+    for (const auto& entry : simtest::fs::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), 2u);  // the design and the journal, no temporary file
+}
+
+TEST_F(Dbx32Dll, FailedSaveLeavesTheDesignAsItWas) {
+    ASSERT_TRUE(CreateDirectoryA((design + ".tmp").c_str(), nullptr));  // the new file cannot be made
+    ASSERT_EQ(Open(), 0);
+    Record r;
+    ASSERT_EQ(dll.first(&context, r.item()), 0);
+    ASSERT_EQ(dll.moveItem(&context, 2540, 0, r.item()), 0);
+    EXPECT_NE(dll.close(&context, ""), 0);
+    EXPECT_EQ(simtest::ReadFile(design), DESIGN);
+    const std::vector<std::string> l = ReadLines(log);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_NE(l[0].find("TCloseDesign: the moves are lost: " + design + ".tmp: cannot create the file"),
+              std::string::npos)
+        << l[0];
+}
+
+TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
+    const std::string missing = folder.File("none.txt");
+    SetEnv("VECTRIM_SIM_DESIGN", missing);
+    EXPECT_NE(Open(), 0);
+    Record r;
+    EXPECT_NE(dll.first(&context, r.item()), 0);
+    EXPECT_NE(dll.moveItem(&context, 1, 1, r.item()), 0);
+    EXPECT_NE(dll.close(&context, ""), 0);
+
+    SetEnv("VECTRIM_SIM_DESIGN", design);
+    WriteFile(design, "workspace 0 0 100 100\nvia V1 50 50 fixed=0 selected=1\nvia V2 50 500 fixed=0 selected=1\n");
+    EXPECT_NE(Open(), 0);
+    EXPECT_NE(dll.close(&context, ""), 0);
+    DbxContext garbage;
+    std::memset(&garbage, 0x5A, sizeof garbage);
+    EXPECT_NE(dll.close(&garbage, ""), 0);
+
+    const std::vector<std::string> l = ReadLines(log);
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_NE(l[0].find("TOpenDesign: " + missing + ": cannot open the design file"), std::string::npos) << l[0];
+    EXPECT_NE(l[1].find("TOpenDesign: " + design + ":3: point (50, 500) of \"V2\" lies outside the workspace"),
+              std::string::npos)
+        << l[1];
+    EXPECT_TRUE(Contains(ReadLines(journal), "log TOpenDesign: " + design + ":3:"));
+}
+
+// Without VECTRIM_SIM_DESIGN the DLL opens design.txt in its own folder.
+TEST(Dbx32DllDefault, OpensDesignBesideTheDll) {
+    simtest::TempFolder folder;
+    const std::string copy = folder.File("Dbx32.dll");
+    ASSERT_TRUE(CopyFileA(WindowsPath(VECTRIM_SIM_DLL_PATH).c_str(), copy.c_str(), FALSE));
+    ClearEnv("VECTRIM_SIM_DESIGN");
+    SetEnv("VECTRIM_SIM_LOG", folder.File("log.txt"));
+    {
+        Dll dll(copy);
+        ASSERT_TRUE(dll.Complete());
+        char loaded[MAX_PATH] = {};
+        GetModuleFileNameA(dll.module, loaded, MAX_PATH);
+        EXPECT_STREQ(loaded, copy.c_str());
+
+        DbxContext context;
+        EXPECT_NE(dll.open(0, 16000, "pcb", &context), 0);
+        const std::vector<std::string> l = ReadLines(folder.File("log.txt"));
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_NE(l[0].find(folder.File("design.txt") + ": cannot open the design file"), std::string::npos) << l[0];
+
+        WriteFile(folder.File("design.txt"), "workspace 0 0 10 10\nvia V1 5 5 fixed=0 selected=1\n");
+        ASSERT_EQ(dll.open(0, 16000, "pcb", &context), 0);
+        DbxItem item;
+        EXPECT_EQ(dll.first(&context, &item), 0);
+        EXPECT_EQ(item.itemType, 4);
+        EXPECT_EQ(dll.close(&context, ""), 0);
+    }
+    ClearEnv("VECTRIM_SIM_LOG");
+}
