@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Vectrim and runs it under Wine with the simulated
+# host on a fresh copy of the sample board, in the folder out/ (recreated).
+#
+# With a reachable X display (DISPLAY) the dialog opens there for you; close it
+# when you are done. Without one, a short walkthrough runs on a private Xvfb
+# display with real keys and clicks, and screenshots are saved.
+#
+# Either way it then prints what moved and writes the board before and after
+# as pictures (SVG; PNG too where rsvg-convert is installed) into out/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$root/out"
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+exe="$root/build/win/app/Vectrim.exe"
+dll="$root/build/win/sim/Dbx32.dll"
+probe="$root/build/win/tests/e2e/winprobe.exe"
+sample="$root/sim/samples/design.txt"
+# The design tool runs natively when the native build has it.
+tool="$root/build/native/sim/vectrim-design"
+[ -x "$tool" ] || tool="$root/build/win/sim/vectrim-design.exe"
+for f in "$exe" "$dll" "$probe" "$tool" "$sample"; do
+  if [ ! -f "$f" ]; then
+    echo "run: $f is missing after the build" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  mode=interactive
+else
+  # No usable display: wine-session.sh starts a private Xvfb, and a private
+  # Wine prefix is taken so that nothing of the user's is touched.
+  mode=walkthrough
+  unset DISPLAY WINEPREFIX
+fi
+
+echo "== Vectrim ($mode) in $out"
+exec "$root/scripts/wine-session.sh" python3 "$root/tests/e2e/walkthrough.py" \
+  "$mode" "$out" "$exe" "$dll" "$probe" "$tool" "$sample"

@@ -1,0 +1,70 @@
+"""Coordinate input the move cannot take: coordinates or an offset outside
+the design's range, and a coordinate text that another program made longer
+than 8 characters."""
+
+import vectrim_e2e as e2e
+from vectrim_e2e import IDC_ALL_ITEMS, IDC_FROM_X, IDC_TO_X
+
+RANGE_TEXT = "Coordinates out of range!"
+
+
+class InputTest(e2e.VectrimTestCase):
+
+    def press_move(self, run, message):
+        """Presses Move, checks and answers its message box; returns the
+        journal calls made meanwhile."""
+        calls_before = len(run.journal_calls())
+        run.move()
+        box = run.wait_message()
+        self.assertMessage(box, message)
+        run.answer_with_click(box)
+        self.assertEqual(run.message_boxes(), [])
+        return run.journal_calls()[calls_before:]
+
+    def test_out_of_range_moves_nothing(self):
+        run = self.started()
+        run.click_control(IDC_ALL_ITEMS)
+        before = run.read_design()
+        # Each coordinate is inside the range, the offset between them is not.
+        run.set_coordinates(("-845466", "0"), ("845466", "0"))
+        calls = self.press_move(run, RANGE_TEXT)
+        self.assertEqual(calls, [], "no bridge call at all")
+        # A coordinate outside the range; 8 digits do not fit the edit's width
+        # for typing, so the text is set from outside.
+        run.type_into(IDC_FROM_X, "0")
+        self.assertTrue(self.probe.set_text(IDC_TO_X, "99999999"))
+        calls = self.press_move(run, RANGE_TEXT)
+        self.assertEqual(calls, [], "no bridge call at all")
+        self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
+        self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
+
+    def test_nine_characters_set_from_outside(self):
+        run = self.started()
+        before = run.read_design()
+        self.assertTrue(self.probe.set_text(IDC_FROM_X, "123456789"))
+        self.assertEqual(run.control(IDC_FROM_X)["text"], "123456789")
+        run.move()
+        box = run.wait_message()
+        self.assertMessage(box, "Please enter no more than 8 characters.")
+        texts = [box["text"]]
+        run.answer_with_return(box)
+        # The read stopped after taking the long text into From X; the pass
+        # goes on with it, and 123456789 mil is out of range. (The edit, which
+        # now has the focus, loses it to that box, and its own failing read
+        # may repeat the first message.)
+        while True:
+            try:
+                box = run.wait_message(timeout=2)
+            except e2e.HarnessError:
+                break
+            texts.append(box["text"])
+            run.answer_with_return(box)
+        self.assertEqual(set(texts), {"Please enter no more than 8 characters.", RANGE_TEXT}, texts)
+        self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
+        self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
+        self.assertEqual(run.dialog()["focus"], IDC_FROM_X, "the long text's edit has the focus")
+        self.assertTrue(run.running())
+
+
+if __name__ == "__main__":
+    e2e.main()

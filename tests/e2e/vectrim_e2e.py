@@ -1,0 +1,646 @@
+"""Drives the built Vectrim.exe under Wine as a user would.
+
+Used by the end-to-end tests (test_*.py beside this file) and by the
+walkthrough of scripts/run.sh. Everything runs inside one Wine session
+(scripts/wine-session.sh sets WINEPREFIX and DISPLAY): Vectrim.exe is started
+with `wine`, keys and mouse clicks go to it through xdotool (real X input), and
+its windows are read through Win32 by winprobe.exe, which runs in the same
+prefix.
+
+Standard library only.
+"""
+
+import json
+import os
+import queue
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+# Control ids of the main dialog.
+IDC_FROM_X = 1000
+IDC_FROM_Y = 1001
+IDC_TO_X = 1002
+IDC_TO_Y = 1003
+IDC_COMPONENTS = 1004
+IDC_LINES_WIRES = 1005
+IDC_VIAS = 1006
+IDC_ALL_ITEMS = 1008
+IDC_MOVE = 1009
+IDC_MILS = 1010
+IDC_MM = 1011
+COORDINATE_EDITS = (IDC_FROM_X, IDC_FROM_Y, IDC_TO_X, IDC_TO_Y)
+KIND_BUTTONS = (IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS, IDC_ALL_ITEMS)
+
+DBU_PER_MIL = 2540
+DBU_PER_MM = 100000
+
+# A spot on the screen where no window of the program ever is: the pointer is
+# moved there before every click (a click where the pointer already rests can
+# be lost when a new window has appeared under it).
+POINTER_PARK = (1270, 1015)
+
+
+class Paths:
+    """The built files the tests and the walkthrough work with."""
+
+    def __init__(self, exe, dll, probe, tool, sample):
+        self.exe = os.path.abspath(exe)
+        self.dll = os.path.abspath(dll)
+        self.probe = os.path.abspath(probe)
+        self.tool = os.path.abspath(tool)
+        self.sample = os.path.abspath(sample)
+
+    @classmethod
+    def take_from_argv(cls, argv):
+        """Takes the five paths off the end of argv (the rest goes to unittest)."""
+        if len(argv) < 6:
+            raise SystemExit(
+                "usage: %s VECTRIM.EXE DBX32.DLL WINPROBE.EXE DESIGN_TOOL SAMPLE_BOARD [unittest args]"
+                % argv[0])
+        paths = cls(*argv[1:6])
+        del argv[1:6]
+        return paths
+
+
+class HarnessError(AssertionError):
+    """Something the harness waited for did not happen."""
+
+
+def wine_command():
+    return [shutil.which("wine") or "wine"]
+
+
+def keep_wineserver():
+    """Keeps the session's wineserver running between Wine programs, so that
+    every start of a program costs about a second, not a new server."""
+    subprocess.run(["wineserver", "-p"], check=False)
+
+
+# --------------------------------------------------------------------- probe
+class Probe:
+    """winprobe.exe in its serving mode: one Wine process for many commands."""
+
+    def __init__(self, probe_exe, cwd=None):
+        self._proc = subprocess.Popen(
+            wine_command() + [probe_exe, "serve"], cwd=cwd or os.path.dirname(probe_exe),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            text=True, encoding="latin-1", bufsize=1)
+        self._lines = queue.Queue()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self._proc.stdout:
+            self._lines.put(line.rstrip("\r\n"))
+        self._lines.put(None)
+
+    def cmd(self, *fields, timeout=30.0):
+        """Runs one command; returns (status, list of JSON objects printed)."""
+        line = "\t".join(str(f) for f in fields)
+        self._proc.stdin.write(line + "\n")
+        self._proc.stdin.flush()
+        out = []
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            try:
+                got = self._lines.get(timeout=max(left, 0.01))
+            except queue.Empty:
+                raise HarnessError("winprobe gave no answer to %r in %.0f s" % (line, timeout))
+            if got is None:
+                raise HarnessError("winprobe ended during %r" % line)
+            m = re.fullmatch(r"end (-?\d+)", got)
+            if m:
+                return int(m.group(1)), out
+            if got.startswith("{"):
+                out.append(json.loads(got))
+
+    def close(self):
+        if self._proc.poll() is None:
+            try:
+                self._proc.stdin.write("quit\n")
+                self._proc.stdin.flush()
+                self._proc.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                self._proc.kill()
+                self._proc.wait()
+
+    # Convenience wrappers -------------------------------------------------
+    def windows(self, all_windows=False):
+        return self.cmd("list", "all")[1] if all_windows else self.cmd("list")[1]
+
+    def wait_window(self, title, timeout_ms=15000):
+        rc, out = self.cmd("wait", title, timeout_ms, timeout=timeout_ms / 1000 + 10)
+        return out[0] if rc == 0 else None
+
+    def wait_gone(self, title, timeout_ms=15000):
+        rc, _ = self.cmd("gone", title, timeout_ms, timeout=timeout_ms / 1000 + 10)
+        return rc == 0
+
+    def dialog(self):
+        rc, out = self.cmd("dialog")
+        return out[0] if rc == 0 else None
+
+    def message_boxes(self):
+        return self.cmd("msgbox")[1]
+
+    def press_ok(self):
+        return self.cmd("press-ok")[0] == 0
+
+    def set_text(self, control_id, text):
+        return self.cmd("settext", control_id, text)[0] == 0
+
+    def set_position(self, rect):
+        return self.cmd("setpos", *rect)[0] == 0
+
+    def shot(self, bmp_path, title=None):
+        fields = ["shot", to_windows_path(bmp_path)] + ([title] if title else [])
+        return self.cmd(*fields)[0] == 0
+
+
+def to_windows_path(path):
+    """A Unix path as Wine's drive Z: sees it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# ------------------------------------------------------------------- X input
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def park_pointer():
+    xdotool("mousemove", *POINTER_PARK)
+
+
+def click_at(x, y):
+    """A real left click at a screen point, the pointer coming from elsewhere."""
+    park_pointer()
+    time.sleep(0.05)
+    xdotool("mousemove", x, y)
+    time.sleep(0.1)
+    xdotool("click", 1)
+
+
+def drag(start, end, steps=8):
+    """Presses the left button at start, moves in steps to end, releases."""
+    park_pointer()
+    time.sleep(0.05)
+    xdotool("mousemove", *start)
+    time.sleep(0.1)
+    xdotool("mousedown", 1)
+    time.sleep(0.2)
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        xdotool("mousemove", x, y)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    xdotool("mouseup", 1)
+    time.sleep(0.1)
+    park_pointer()
+
+
+def key(*keys):
+    for k in keys:
+        xdotool("key", "--clearmodifiers", k)
+        time.sleep(0.05)
+
+
+def type_text(text):
+    xdotool("type", "--delay", 30, "--", text)
+
+
+def x_windows_named(title):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return [int(w) for w in out.split()]
+
+
+def x_geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ------------------------------------------------------------- the program
+class Vectrim:
+    """One run of Vectrim.exe in a fresh folder of its own.
+
+    The folder holds copies of Vectrim.exe and (unless with_dll is False) of
+    the simulated Dbx32.dll, which the loader finds beside the program, and a
+    fresh copy of the sample board, which the simulated host opens
+    (VECTRIM_SIM_DESIGN). The simulated host writes a journal of every call
+    (VECTRIM_SIM_JOURNAL). The process's current directory is the folder, so
+    Posvek.ini lands there.
+    """
+
+    def __init__(self, paths, probe, folder=None, with_dll=True, design="sample"):
+        self.paths = paths
+        self.probe = probe
+        self.folder = folder or tempfile.mkdtemp(prefix="vectrim-e2e.")
+        self.exe = os.path.join(self.folder, "Vectrim.exe")
+        shutil.copyfile(paths.exe, self.exe)
+        if with_dll:
+            shutil.copyfile(paths.dll, os.path.join(self.folder, "Dbx32.dll"))
+        self.design = os.path.join(self.folder, "board.design")
+        if design == "sample":
+            if not os.path.exists(self.design):
+                shutil.copyfile(paths.sample, self.design)
+        elif design is None:
+            self.design = os.path.join(self.folder, "missing.design")
+        self.journal = os.path.join(self.folder, "journal.txt")
+        self.proc = None
+
+    @property
+    def posvek(self):
+        return os.path.join(self.folder, "Posvek.ini")
+
+    def start(self):
+        env = dict(os.environ)
+        env["VECTRIM_SIM_DESIGN"] = to_windows_path(self.design)
+        env["VECTRIM_SIM_JOURNAL"] = to_windows_path(self.journal)
+        self.proc = subprocess.Popen(wine_command() + ["Vectrim.exe"], cwd=self.folder, env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("Vectrim.exe did not end within %d s" % timeout)
+
+    def kill(self):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+
+    # The main dialog ------------------------------------------------------
+    def wait_dialog(self, timeout=30):
+        """Waits until the main dialog is shown and has the focus; returns it."""
+        def shown():
+            d = self.probe.dialog()
+            return d if d and d["visible"] else None
+        dlg = wait_until(shown, timeout, what="the Vectrim dialog")
+        self.focus()
+        return dlg
+
+    def dialog(self):
+        d = self.probe.dialog()
+        if d is None:
+            raise HarnessError("no Vectrim dialog")
+        return d
+
+    def controls(self):
+        return {c["id"]: c for c in self.dialog()["controls"]}
+
+    def control(self, control_id):
+        return self.controls()[control_id]
+
+    def x_window(self):
+        """The X window of the main dialog: the visible "Vectrim" window at
+        the dialog's place."""
+        rect = self.dialog()["rect"]
+        for w in x_windows_named("Vectrim"):
+            x, y, width, height = x_geometry(w)
+            if (x, y, x + width, y + height) == tuple(rect):
+                return w
+        raise HarnessError("no X window at the dialog's place %r" % (rect,))
+
+    def focus(self):
+        """Gives the main dialog the keyboard focus (there is no window manager)."""
+        xdotool("windowfocus", "--sync", self.x_window())
+        time.sleep(0.2)
+
+    def click_control(self, control_id):
+        click_at(*centre(self.control(control_id)["rect"]))
+        time.sleep(0.3)
+
+    def type_into(self, control_id, text):
+        """Clicks into an edit, selects its text and types over it."""
+        self.click_control(control_id)
+        key("Home", "shift+End")
+        if text:
+            type_text(text)
+        else:
+            key("BackSpace")
+
+    def set_coordinates(self, from_xy, to_xy):
+        for control_id, text in zip(COORDINATE_EDITS, (from_xy[0], from_xy[1], to_xy[0], to_xy[1])):
+            self.type_into(control_id, str(text))
+
+    def texts(self):
+        c = self.controls()
+        return tuple(c[i]["text"] for i in COORDINATE_EDITS)
+
+    def checked(self):
+        """The set of checked radio buttons among units and kinds."""
+        c = self.controls()
+        return {i for i in KIND_BUTTONS + (IDC_MILS, IDC_MM) if c[i]["checked"]}
+
+    def close_box_point(self):
+        """Middle of the caption's close box (right end of the caption bar)."""
+        d = self.dialog()
+        left, top, right, _ = d["rect"]
+        client_left, client_top = d["client"][0], d["client"][1]
+        frame = client_left - left
+        caption = client_top - top - frame
+        return right - frame - caption // 2 - 1, top + frame + caption // 2
+
+    def caption_point(self):
+        d = self.dialog()
+        left, top, right, _ = d["rect"]
+        return left + (right - left) // 3, (top + d["client"][1]) // 2
+
+    # Message boxes --------------------------------------------------------
+    def wait_message(self, timeout=15):
+        """Waits for the one message box of the program and returns it."""
+        def one():
+            boxes = self.probe.message_boxes()
+            return boxes[0] if boxes else None
+        box = wait_until(one, timeout, what="a message box")
+        time.sleep(0.2)  # let it take the focus
+        return box
+
+    def message_boxes(self):
+        return self.probe.message_boxes()
+
+    def answer_with_return(self, box):
+        """Closes the message box with a real Return key."""
+        focus_x_window_at(box["title"], box["rect"])
+        key("Return")
+        self._wait_box_closed(box)
+
+    def answer_with_click(self, box):
+        """Closes the message box with a real click on its OK button."""
+        ok = [b for b in box["buttons"] if b["id"] == 1]
+        if not ok:
+            raise HarnessError("message box has no OK button: %r" % box)
+        click_at(*centre(ok[0]["rect"]))
+        self._wait_box_closed(box)
+
+    def _wait_box_closed(self, box):
+        wait_until(lambda: all(b["hwnd"] != box["hwnd"] for b in self.probe.message_boxes()),
+                   10, what="the message box to close")
+        time.sleep(0.2)
+
+    def move(self):
+        """Presses Move with a real click."""
+        self.click_control(IDC_MOVE)
+
+    # Simulated host -------------------------------------------------------
+    def journal_lines(self):
+        try:
+            with open(self.journal, encoding="latin-1") as f:
+                return [line.rstrip("\r\n") for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def journal_calls(self):
+        """The bridge calls made so far, in order (log lines left out)."""
+        return [c for c in (JournalCall.parse(line) for line in self.journal_lines()) if c]
+
+    def journal_names(self):
+        return [c.op for c in self.journal_calls()]
+
+    def wait_closes(self, count, timeout=15):
+        """Waits until the journal holds count calls of TCloseDesign (a pass
+        always ends with one, before its message box)."""
+        wait_until(lambda: self.journal_names().count("TCloseDesign") >= count, timeout,
+                   what="%d TCloseDesign calls in the journal" % count)
+        time.sleep(0.1)
+
+    def read_design(self):
+        return read_design(self.design)
+
+
+class JournalCall:
+    """One line of the simulated host's journal: OPERATION ARGUMENTS -> STATUS [NOTE]."""
+
+    LINE = re.compile(r"^(T[A-Za-z]+)\b(.*?)\s->\s(-?\d+)\s*(.*)$")
+
+    def __init__(self, op, args, status, note):
+        self.op, self.args, self.status, self.note = op, args, status, note
+
+    @classmethod
+    def parse(cls, line):
+        m = cls.LINE.match(line)
+        return cls(m.group(1), m.group(2).strip(), int(m.group(3)), m.group(4)) if m else None
+
+    def __repr__(self):
+        return "%s %s -> %d %s" % (self.op, self.args, self.status, self.note)
+
+
+def focus_x_window_at(title, rect):
+    for w in x_windows_named(title):
+        x, y, width, height = x_geometry(w)
+        if (x, y, x + width, y + height) == tuple(rect):
+            xdotool("windowfocus", "--sync", w)
+            time.sleep(0.1)
+            return
+    raise HarnessError("no X window %r at %r" % (title, rect))
+
+
+# ------------------------------------------------------------ design files
+class Item:
+    def __init__(self, kind, name, points, fixed, selected):
+        self.kind, self.name, self.points, self.fixed, self.selected = kind, name, points, fixed, selected
+
+    def moved_by(self, dx, dy):
+        return [(x + dx, y + dy) for x, y in self.points]
+
+    def __repr__(self):
+        return "%s %s %r fixed=%d selected=%d" % (self.kind, self.name, self.points, self.fixed, self.selected)
+
+
+class Design:
+    def __init__(self, workspace, items):
+        self.workspace = workspace  # (x0, y0, x1, y1)
+        self.items = items          # name -> Item, in file order
+
+    def selected(self, *kinds):
+        return [i for i in self.items.values() if i.selected and (not kinds or i.kind in kinds)]
+
+
+def parse_design(text):
+    """Reads the simulated host's design format: "workspace X0 Y0 X1 Y1", then
+    item lines "KIND NAME X Y [X2 Y2] fixed=0|1 selected=0|1" (two points for
+    a line); blank lines and lines starting with # are ignored."""
+    workspace, items = None, {}
+    for raw in text.splitlines():
+        fields = raw.split()
+        if not fields or fields[0].startswith("#"):
+            continue
+        if fields[0] == "workspace":
+            workspace = tuple(int(v) for v in fields[1:5])
+            continue
+        kind, name = fields[0], fields[1]
+        numbers = [int(v) for v in fields[2:-2]]
+        flags = dict(f.split("=") for f in fields[-2:])
+        items[name] = Item(kind, name, list(zip(numbers[0::2], numbers[1::2])),
+                           flags["fixed"] == "1", flags["selected"] == "1")
+    return Design(workspace, items)
+
+
+def read_design(path):
+    with open(path, encoding="latin-1") as f:
+        return parse_design(f.read())
+
+
+def write_design(path, workspace, items):
+    """Writes a small design: items are (kind, name, points, fixed, selected)."""
+    lines = ["# board written by the end-to-end tests", "workspace %d %d %d %d" % workspace]
+    for kind, name, points, fixed, selected in items:
+        coords = " ".join("%d %d" % p for p in points)
+        lines.append("%s %s %s fixed=%d selected=%d" % (kind, name, coords, fixed, selected))
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+# ---------------------------------------------------------------- pictures
+def bmp_to_png(bmp_path, png_path):
+    """Converts the probe's 24-bit BMP screenshot into a PNG file."""
+    with open(bmp_path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        raise ValueError("not a BMP file: %s" % bmp_path)
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    if struct.unpack_from("<H", data, 28)[0] != 24:
+        raise ValueError("not a 24-bit BMP file: %s" % bmp_path)
+    rows = abs(height)
+    stride = (width * 3 + 3) & ~3
+    raw = bytearray()
+    for y in range(rows):
+        src_row = rows - 1 - y if height > 0 else y
+        bgr = data[offset + src_row * stride: offset + src_row * stride + width * 3]
+        rgb = bytearray(len(bgr))
+        rgb[0::3] = bgr[2::3]
+        rgb[1::3] = bgr[1::3]
+        rgb[2::3] = bgr[0::3]
+        raw += b"\0" + rgb
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    png = (b"\x89PNG\r\n\x1a\n"
+           + chunk(b"IHDR", struct.pack(">IIBBBBB", width, rows, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+           + chunk(b"IEND", b""))
+    with open(png_path, "wb") as f:
+        f.write(png)
+
+
+# ------------------------------------------------------------- design tool
+def run_design_tool(tool, *args):
+    """Runs the design tool (natively, or under Wine when it is a Windows
+    program); returns (exit status, output)."""
+    if tool.lower().endswith(".exe"):
+        command = wine_command() + [tool] + [to_windows_path(a) if os.path.isabs(a) else a for a in args]
+    else:
+        command = [tool] + list(args)
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          encoding="latin-1")
+    return done.returncode, done.stdout.replace("\r\n", "\n")
+
+
+# -------------------------------------------------------------- test cases
+PATHS = None
+
+
+class VectrimTestCase(unittest.TestCase):
+    """Base of the end-to-end tests: one probe and one kept wineserver for the
+    whole test file; every test starts Vectrim.exe in folders of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        keep_wineserver()
+        cls.probe = Probe(PATHS.probe)
+        cls.paths = PATHS
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.probe.close()
+
+    def setUp(self):
+        self._runs = []
+        self._folders = []
+
+    def tearDown(self):
+        for run in self._runs:
+            run.kill()
+        # A message box or dialog left behind would confuse the next test.
+        wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
+        # VECTRIM_E2E_KEEP=1 keeps the folders (design, journal, Posvek.ini) to look at.
+        if os.environ.get("VECTRIM_E2E_KEEP") != "1":
+            for folder in self._folders:
+                shutil.rmtree(folder, ignore_errors=True)
+
+    def new_folder(self):
+        folder = tempfile.mkdtemp(prefix="vectrim-e2e.")
+        self._folders.append(folder)
+        return folder
+
+    def vectrim(self, folder=None, **options):
+        """A Vectrim run in a fresh folder (or the given one), not yet started."""
+        run = Vectrim(self.paths, self.probe, folder=folder or self.new_folder(), **options)
+        self._runs.append(run)
+        return run
+
+    def started(self, folder=None, **options):
+        """A started Vectrim whose dialog is shown and focused."""
+        run = self.vectrim(folder, **options).start()
+        run.wait_dialog()
+        return run
+
+    # Checks ---------------------------------------------------------------
+    def assertMessage(self, box, text, caption="Vectrim", icon="exclamation"):
+        self.assertEqual(box["title"], caption)
+        self.assertEqual(box["text"], text)
+        self.assertEqual(box["owner_title"], "Vectrim", "owned by the main dialog")
+        self.assertTrue(box["icon"])
+        self.assertEqual(box["icon_kind"], icon)
+        self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+
+    def assertMovedExactly(self, before, after, names, dx, dy):
+        """The named items moved by (dx, dy); every other item kept its place."""
+        self.assertEqual(set(before.items), set(after.items))
+        for name, item in before.items.items():
+            expected = item.moved_by(dx, dy) if name in names else item.points
+            self.assertEqual(after.items[name].points, expected,
+                             "%s should %s" % (name, "move by (%d, %d)" % (dx, dy) if name in names else "stay"))
+
+
+def main():
+    """Entry point of a test file: the five paths, then unittest's arguments."""
+    global PATHS
+    import sys
+    PATHS = Paths.take_from_argv(sys.argv)
+    unittest.main()

@@ -1,0 +1,166 @@
+"""Runs Vectrim.exe on a fresh copy of the sample board in an output folder,
+inside a Wine session (scripts/wine-session.sh), and shows what moved.
+
+  walkthrough.py MODE OUT_DIR VECTRIM.EXE DBX32.DLL WINPROBE.EXE DESIGN_TOOL SAMPLE_BOARD
+
+MODE "interactive": the dialog opens on the display for the user, and the
+script waits until they close it.
+MODE "walkthrough": a short session as a user would have it, with real keys
+and clicks: a Components move that reports the fixed component, a Vias move,
+an All Items move in millimetres and a move that the board's edge refuses;
+screenshots of the dialog and of a message box are saved.
+
+Afterwards, in both modes: the moved items (the design tool's diff), and the
+board before and after as SVG, and as PNG where rsvg-convert is installed.
+Used by scripts/run.sh.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import vectrim_e2e as e2e
+from vectrim_e2e import IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_MM, IDC_VIAS
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def describe(design_path):
+    """One line per item of the board: where it is, and whether it is
+    selected and fixed."""
+    design = e2e.read_design(design_path)
+    say("The sample board (x and y in mil):")
+    for item in design.items.values():
+        where = " to ".join("(%g, %g)" % (x / e2e.DBU_PER_MIL, y / e2e.DBU_PER_MIL) for x, y in item.points)
+        flags = ", ".join(f for f, on in (("selected", item.selected), ("fixed", item.fixed)) if on)
+        say("    %-5s %-9s at %s%s" % (item.name, item.kind, where, "  [%s]" % flags if flags else ""))
+
+
+def setup_folder(out, paths):
+    """Copies the program, the simulated host and the sample board (twice:
+    board.design is worked on, board-before.design keeps the start) into out."""
+    os.makedirs(out, exist_ok=True)
+    shutil.copyfile(paths.sample, os.path.join(out, "board-before.design"))
+    return e2e.Vectrim(paths, probe=None, folder=out)
+
+
+def answer(run, probe_messages, shots, name=None):
+    box = run.wait_message()
+    say('    message box "%s": %s' % (box["title"], box["text"].replace("\n", " ")))
+    if name:
+        bmp = os.path.join(shots, name + ".bmp")
+        if run.probe.shot(bmp, box["title"]) and os.path.exists(bmp):
+            e2e.bmp_to_png(bmp, os.path.join(shots, name + ".png"))
+            os.remove(bmp)
+    probe_messages.append(box["text"])
+    run.answer_with_return(box)
+    say("    answered with Return")
+
+
+def press_move(run):
+    say("    press Move")
+    run.move()
+
+
+def walkthrough(run, out):
+    e2e.keep_wineserver()
+    probe = e2e.Probe(run.paths.probe)
+    run.probe = probe
+    messages = []
+    try:
+        run.start()
+        run.wait_dialog()
+        say("Vectrim is open: MILS and Components are checked, all coordinates 00000.0")
+
+        say("1. Components, From (0, 0) To (100, 50) mil")
+        run.set_coordinates(("0", "0"), ("100", "50"))
+        press_move(run)
+        answer(run, messages, out, "message")
+
+        say("2. Vias only, From (0, 0) To (50, 25) mil")
+        run.click_control(IDC_COMPONENTS)
+        run.click_control(IDC_VIAS)
+        run.set_coordinates(("0", "0"), ("50", "25"))
+        press_move(run)
+        answer(run, messages, out)
+
+        say("3. All Items in millimetres, From (0, 0) To (0.5, -0.5) mm")
+        run.click_control(IDC_MM)
+        run.click_control(IDC_ALL_ITEMS)
+        run.set_coordinates(("0", "0"), ("0.5", "-0.5"))
+        closes = run.journal_names().count("TCloseDesign")
+        bmp = os.path.join(out, "dialog.bmp")
+        if probe.shot(bmp) and os.path.exists(bmp):
+            e2e.bmp_to_png(bmp, os.path.join(out, "dialog.png"))
+            os.remove(bmp)
+        press_move(run)
+        run.wait_closes(closes + 1)
+        if run.message_boxes():
+            answer(run, messages, out)
+        else:
+            say("    no message: every selected item moved")
+
+        say("4. Components only, From (0, 0) To (5, 0) mm: J1 would leave the board")
+        run.click_control(IDC_COMPONENTS)
+        run.set_coordinates(("0", "0"), ("5", "0"))
+        press_move(run)
+        answer(run, messages, out)
+
+        say("Closing Vectrim with Esc")
+        run.focus()
+        e2e.key("Escape")
+        run.wait_exit()
+    finally:
+        run.kill()
+        probe.close()
+
+
+def interactive(run):
+    say("Vectrim is open on your display (folder %s)." % run.folder)
+    say("The simulated host has the sample board open, with items selected; close the dialog when done.")
+    run.start()
+    run.proc.wait()
+
+
+def report(run, paths, out):
+    before = os.path.join(out, "board-before.design")
+    status, diff = e2e.run_design_tool(paths.tool, "diff", before, run.design)
+    say("")
+    say("What moved (design tool: diff board-before.design board.design):")
+    say(diff.rstrip() or "    nothing")
+    for name, design in (("before", before), ("after", run.design)):
+        svg = os.path.join(out, "board-%s.svg" % name)
+        status, text = e2e.run_design_tool(paths.tool, "draw", design, svg)
+        if status != 0:
+            say("design tool could not draw %s: %s" % (design, text.strip()))
+            continue
+        converter = shutil.which("rsvg-convert")
+        if converter:
+            subprocess.run([converter, svg, "-o", os.path.join(out, "board-%s.png" % name)], check=False)
+    say("")
+    say("Output folder %s:" % out)
+    for name in sorted(os.listdir(out)):
+        if name not in ("Vectrim.exe", "Dbx32.dll"):
+            say("    " + name)
+
+
+def main(argv):
+    if len(argv) != 8 or argv[1] not in ("interactive", "walkthrough"):
+        raise SystemExit(__doc__)
+    mode, out = argv[1], os.path.abspath(argv[2])
+    paths = e2e.Paths(*argv[3:8])
+    run = setup_folder(out, paths)
+    describe(run.design)
+    if mode == "interactive":
+        interactive(run)
+    else:
+        walkthrough(run, out)
+    report(run, paths, out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
