@@ -1,0 +1,162 @@
+// The main dialog: data exchange, initialisation and the button handlers.
+#include "VectrimDlg.h"
+
+#include "CoordinateUnits.h"
+#include "DbxAbi.h"
+#include "MovePass.h"
+
+BEGIN_MESSAGE_MAP(CVectrimDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_MOVE()
+    ON_BN_CLICKED(IDC_MILS, OnMils)
+    ON_BN_CLICKED(IDC_MM, OnMm)
+    ON_BN_CLICKED(IDC_ALL_ITEMS, OnAllItems)
+    ON_BN_CLICKED(IDC_COMPONENTS, OnComponents)
+    ON_BN_CLICKED(IDC_LINES_WIRES, OnLinesWires)
+    ON_BN_CLICKED(IDC_VIAS, OnVias)
+    ON_BN_CLICKED(IDC_MOVE, OnMoveSelection)
+    ON_EN_KILLFOCUS(IDC_TO_X, OnKillFocusCoordinate)
+    ON_EN_KILLFOCUS(IDC_FROM_X, OnKillFocusCoordinate)
+    ON_EN_KILLFOCUS(IDC_TO_Y, OnKillFocusCoordinate)
+    ON_EN_KILLFOCUS(IDC_FROM_Y, OnKillFocusCoordinate)
+END_MESSAGE_MAP()
+
+CVectrimDlg::CVectrimDlg(DbxBridge& bridge, CWnd* pParent)
+    : CDialog(IDD, pParent),
+      m_context(),
+      m_hIcon(LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      m_bridge(bridge)
+{
+}
+
+CVectrimDlg::~CVectrimDlg() = default;
+
+void CVectrimDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_FROM_X, m_strFromX);
+    DDV_MaxChars(pDX, m_strFromX, 8);
+    DDX_Text(pDX, IDC_TO_Y, m_strToY);
+    DDV_MaxChars(pDX, m_strToY, 8);
+    DDX_Text(pDX, IDC_FROM_Y, m_strFromY);
+    DDV_MaxChars(pDX, m_strFromY, 8);
+    DDX_Text(pDX, IDC_TO_X, m_strToX);
+    DDV_MaxChars(pDX, m_strToX, 8);
+    DDX_Radio(pDX, IDC_ALL_ITEMS, m_nAllItems);
+    DDX_Radio(pDX, IDC_COMPONENTS, m_nComponents);
+    DDX_Radio(pDX, IDC_LINES_WIRES, m_nLinesWires);
+    DDX_Radio(pDX, IDC_VIAS, m_nVias);
+    DDX_Radio(pDX, IDC_MILS, m_nUnits);
+}
+
+BOOL CVectrimDlg::OnInitDialog()
+{
+    // 1. The framework's initialisation writes the constructor's values.
+    CDialog::OnInitDialog();
+
+    // 2. "About Vectrim" at the end of the system menu, after a separator.
+    if (HMENU systemMenu = GetSystemMenu(FALSE)) {
+        const CString aboutMenu = AfxLoadString(IDS_ABOUTBOX);
+        if (!aboutMenu.empty()) {
+            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutMenu.c_str());
+        }
+    }
+
+    // 3. The application icon on the caption and the taskbar button.
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // 4. The window rectangle kept from the last run.
+    RestoreWindowPosition();
+
+    // 5.-7. Defaults: mils, Components only, every coordinate zero.
+    m_nUnits = UNITS_MILS;
+    m_nComponents = 0;
+    m_strFromX = MILS_ZERO_TEXT;
+    m_strToY = MILS_ZERO_TEXT;
+    m_strFromY = MILS_ZERO_TEXT;
+    m_strToX = MILS_ZERO_TEXT;
+    UpdateData(FALSE);
+
+    // 8. Connection check; the dialog is still hidden, so a failure shows
+    // only the message and then ends the dialog.
+    if (m_bridge.TOpenDesign(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &m_context) != 0) {
+        MessageBox(CONNECTION_TEXT, CONNECTION_CAPTION, MB_OK | MB_ICONERROR);
+        OnOK();
+    }
+
+    // 9. No design stays attached, whatever the check found.
+    m_bridge.TCloseDesign(&m_context, "");
+
+    // 10. The dialog manager puts the focus on the first tab stop.
+    return TRUE;
+}
+
+void CVectrimDlg::OnMils()
+{
+    m_nUnits = UNITS_MILS;
+    m_strFromX = MILS_ZERO_TEXT;
+    m_strToY = MILS_ZERO_TEXT;
+    m_strFromY = MILS_ZERO_TEXT;
+    m_strToX = MILS_ZERO_TEXT;
+    UpdateData(FALSE);
+}
+
+void CVectrimDlg::OnMm()
+{
+    m_nUnits = UNITS_MM;
+    m_strFromX = MM_ZERO_TEXT;
+    m_strToY = MM_ZERO_TEXT;
+    m_strFromY = MM_ZERO_TEXT;
+    m_strToX = MM_ZERO_TEXT;
+    UpdateData(FALSE);
+}
+
+// The click has already checked All Items: the three kinds are cleared.
+void CVectrimDlg::OnAllItems()
+{
+    UpdateData(TRUE);
+    if (m_nAllItems == 0) {
+        m_nComponents = 1;
+        m_nLinesWires = 1;
+        m_nVias = 1;
+    }
+    UpdateData(FALSE);
+}
+
+// The kind handlers flip their member: the click has already checked the
+// button, so the member, not the control, tells the state before the click.
+void CVectrimDlg::OnComponents()
+{
+    m_nAllItems = 1;
+    m_nComponents = m_nComponents == 0 ? 1 : 0;
+    UpdateData(FALSE);
+}
+
+void CVectrimDlg::OnLinesWires()
+{
+    m_nAllItems = 1;
+    m_nLinesWires = m_nLinesWires == 0 ? 1 : 0;
+    UpdateData(FALSE);
+}
+
+void CVectrimDlg::OnVias()
+{
+    m_nAllItems = 1;
+    m_nVias = m_nVias == 0 ? 1 : 0;
+    UpdateData(FALSE);
+}
+
+// Keeps the members up to date with what was typed, so that a handler's write
+// after a button click shows the typed texts again.
+void CVectrimDlg::OnKillFocusCoordinate() { UpdateData(TRUE); }
+
+void CVectrimDlg::OnMoveSelection()
+{
+    UpdateData(TRUE);
+    const MoveMessage message = RunMovePass(*this, m_context, m_bridge);
+    if (message.HasMessage()) MessageBox(message.text, message.caption, message.style);
+}

@@ -1,0 +1,440 @@
+// The main dialog under Wine, driven through real window messages against a
+// recording bridge.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "RecordingBridge.h"
+#include "VectrimDlg.h"
+
+namespace {
+
+const int EDITS[] = {IDC_FROM_X, IDC_FROM_Y, IDC_TO_X, IDC_TO_Y};
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    RecordingBridge bridge;
+    CVectrimDlg dlg{bridge};
+    HWND hDlg = nullptr;
+
+    HWND Item(int id) const { return GetDlgItem(hDlg, id); }
+    std::string Text(int id) const { return Driver::Text(Item(id)); }
+    bool Checked(int id) const { return Driver::Checked(Item(id)); }
+
+    // Waits for the dialog and remembers its window.
+    void Start(Driver& driver) { hDlg = driver.WaitForDialog(); }
+
+    void ExpectAllEdits(const std::string& text) const
+    {
+        for (int id : EDITS) EXPECT_EQ(Text(id), text) << "edit " << id;
+    }
+};
+
+TEST_F(MainDialogTest, StartsWithDefaultsAfterOneConnectionCheck)
+{
+    const INT_PTR result = RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        EXPECT_TRUE(Checked(IDC_MILS));
+        EXPECT_FALSE(Checked(IDC_MM));
+        EXPECT_TRUE(Checked(IDC_COMPONENTS));
+        EXPECT_FALSE(Checked(IDC_LINES_WIRES));
+        EXPECT_FALSE(Checked(IDC_VIAS));
+        EXPECT_FALSE(Checked(IDC_ALL_ITEMS));
+        ExpectAllEdits("00000.0");
+        for (int id : EDITS) {
+            EXPECT_NE(GetWindowLongA(Item(id), GWL_STYLE) & ES_RIGHT, 0) << "edit " << id;
+            EXPECT_EQ(SendMessageA(Item(id), EM_GETLIMITTEXT, 0, 0), 8) << "edit " << id;
+        }
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+        std::string trace;
+        driver.OnDialogThread([&] { trace = bridge.Trace(); });
+        EXPECT_EQ(trace, "open close");
+    });
+
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(bridge.Trace(), "open close");
+    EXPECT_EQ(bridge.calls[0].mode, 0);
+    EXPECT_EQ(bridge.calls[0].version, 16000);
+    EXPECT_EQ(bridge.calls[0].text, "pcb");
+    EXPECT_EQ(bridge.calls[0].context, &dlg.m_context);
+    EXPECT_EQ(bridge.calls[1].text, "");
+    EXPECT_EQ(bridge.calls[1].context, &dlg.m_context);
+}
+
+// The template as the dialog manager created it: control order, ids, kinds,
+// texts, groups, tab stops and positions (dialog units mapped to pixels).
+TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
+{
+    enum Kind { RADIO, EDIT, DEFPUSH, LABEL, GROUPBOX };
+    struct Row {
+        int id;
+        Kind kind;
+        const char* text;
+        int x, y, cx, cy;
+        bool group, tab;
+    };
+    const Row rows[] = {
+        {IDC_COMPONENTS, RADIO, "Components", 139, 20, 55, 10, true, false},
+        {IDC_FROM_X, EDIT, "00000.0", 23, 19, 37, 12, false, true},
+        {IDC_FROM_Y, EDIT, "00000.0", 79, 19, 37, 12, false, true},
+        {IDC_TO_X, EDIT, "00000.0", 23, 55, 37, 12, false, true},
+        {IDC_TO_Y, EDIT, "00000.0", 79, 55, 37, 12, false, true},
+        {IDC_MOVE, DEFPUSH, "&Move", 141, 84, 50, 14, false, true},
+        {IDC_MILS, RADIO, "MILS", 31, 86, 33, 10, true, false},
+        {IDC_MM, RADIO, "MM", 86, 86, 28, 10, false, false},
+        {IDC_LINES_WIRES, RADIO, "Lines/Wires", 139, 33, 54, 10, true, false},
+        {IDC_VIAS, RADIO, "Vias", 139, 46, 29, 10, true, false},
+        {IDC_ALL_ITEMS, RADIO, "All Items", 139, 59, 42, 10, true, false},
+        {-1, LABEL, "X:", 13, 21, 8, 8, true, false},
+        {-1, LABEL, "Y:", 69, 21, 8, 8, true, false},
+        {-1, GROUPBOX, "From (Selection Point Coordinates)", 6, 7, 119, 31, false, false},
+        {-1, LABEL, "X:", 13, 57, 8, 8, true, false},
+        {-1, LABEL, "Y:", 69, 57, 8, 8, true, false},
+        {-1, GROUPBOX, "To (Destination Point Coordinates)", 6, 43, 119, 31, false, false},
+        {-1, GROUPBOX, "Items", 133, 7, 65, 67, false, false},
+        {-1, GROUPBOX, "Units", 6, 77, 119, 23, false, false},
+    };
+
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        EXPECT_EQ(Driver::Text(hDlg), "Vectrim");
+        const LONG style = GetWindowLongA(hDlg, GWL_STYLE);
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME), WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+        EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+        EXPECT_NE(GetWindowLongA(hDlg, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+
+        driver.OnDialogThread([&] {
+            RECT client, size = {0, 0, 205, 105};
+            GetClientRect(hDlg, &client);
+            MapDialogRect(hDlg, &size);
+            EXPECT_EQ(client.right, size.right);
+            EXPECT_EQ(client.bottom, size.bottom);
+
+            HWND control = GetWindow(hDlg, GW_CHILD);
+            for (const Row& row : rows) {
+                ASSERT_NE(control, nullptr) << row.text;
+                SCOPED_TRACE(row.text);
+                char className[32] = {};
+                GetClassNameA(control, className, sizeof className);
+                const LONG controlStyle = GetWindowLongA(control, GWL_STYLE);
+                EXPECT_EQ(GetDlgCtrlID(control), row.id);
+                EXPECT_EQ(Driver::Text(control), row.text);
+                EXPECT_EQ(controlStyle & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+                EXPECT_EQ((controlStyle & WS_GROUP) != 0, row.group);
+                // A checked radio button gains a tab stop at run time.
+                if (row.kind != RADIO) {
+                    EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, row.tab);
+                }
+                // The dialog manager turns an edit's WS_BORDER into a sunken
+                // client edge; the template itself has no extended styles.
+                const LONG exStyle = GetWindowLongA(control, GWL_EXSTYLE);
+                const LONG border = (controlStyle & WS_BORDER) | (exStyle & WS_EX_CLIENTEDGE);
+                EXPECT_EQ(exStyle & ~(WS_EX_NOPARENTNOTIFY | WS_EX_CLIENTEDGE), 0);
+                switch (row.kind) {
+                case RADIO:
+                    EXPECT_EQ(border, 0);
+                    EXPECT_STREQ(className, "Button");
+                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+                    break;
+                case DEFPUSH:
+                    EXPECT_STREQ(className, "Button");
+                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+                    break;
+                case GROUPBOX:
+                    EXPECT_STREQ(className, "Button");
+                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_GROUPBOX);
+                    break;
+                case EDIT:
+                    EXPECT_STREQ(className, "Edit");
+                    EXPECT_EQ(controlStyle & (ES_RIGHT | ES_AUTOHSCROLL | ES_MULTILINE), ES_RIGHT);
+                    EXPECT_NE(border, 0);
+                    break;
+                case LABEL:
+                    EXPECT_STREQ(className, "Static");
+                    EXPECT_EQ(controlStyle & SS_TYPEMASK, SS_LEFT);
+                    break;
+                }
+                // Position and size are mapped each on its own.
+                RECT expected = {row.x, row.y, row.cx, row.cy};
+                MapDialogRect(hDlg, &expected);
+                RECT actual;
+                GetWindowRect(control, &actual);
+                MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&actual), 2);
+                EXPECT_EQ(actual.left, expected.left);
+                EXPECT_EQ(actual.top, expected.top);
+                EXPECT_EQ(actual.right - actual.left, expected.right);
+                EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+                control = GetWindow(control, GW_HWNDNEXT);
+            }
+            EXPECT_EQ(control, nullptr) << "more controls than the table";
+        });
+    });
+}
+
+// The toggles' state machine: each row is one click and the state after it.
+// A checked toggle's member is 0; a clear one's is 1 after a handler wrote it.
+TEST_F(MainDialogTest, KindTogglesFollowTheirStateMachine)
+{
+    struct Step {
+        int click;  // 0: the state after start-up
+        bool all, components, lines, vias;
+    };
+    const Step steps[] = {
+        {0, false, true, false, false},
+        {IDC_ALL_ITEMS, true, false, false, false},
+        {IDC_ALL_ITEMS, true, false, false, false},
+        {IDC_VIAS, false, false, false, true},
+        {IDC_COMPONENTS, false, true, false, true},
+        {IDC_LINES_WIRES, false, true, true, true},
+        {IDC_VIAS, false, true, true, false},
+        {IDC_COMPONENTS, false, false, true, false},
+        {IDC_LINES_WIRES, false, false, false, false},
+        {IDC_COMPONENTS, false, true, false, false},
+        {IDC_COMPONENTS, false, false, false, false},
+        {IDC_ALL_ITEMS, true, false, false, false},
+    };
+
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        int step = 0;
+        for (const Step& s : steps) {
+            SCOPED_TRACE("step " + std::to_string(step++));
+            if (s.click != 0) driver.Click(Item(s.click));
+            EXPECT_EQ(Checked(IDC_ALL_ITEMS), s.all);
+            EXPECT_EQ(Checked(IDC_COMPONENTS), s.components);
+            EXPECT_EQ(Checked(IDC_LINES_WIRES), s.lines);
+            EXPECT_EQ(Checked(IDC_VIAS), s.vias);
+            int32_t members[4];
+            driver.OnDialogThread([&] {
+                members[0] = dlg.m_nAllItems;
+                members[1] = dlg.m_nComponents;
+                members[2] = dlg.m_nLinesWires;
+                members[3] = dlg.m_nVias;
+            });
+            // Every member the click's handler wrote is 0 or 1 (All Items
+            // writes all four, a kind handler All Items and its own); the
+            // others keep what they had, and 0 still means checked.
+            const int buttons[4] = {IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS};
+            const bool checks[4] = {s.all, s.components, s.lines, s.vias};
+            for (int i = 0; i < 4 && s.click != 0; ++i) {
+                const bool written = s.click == IDC_ALL_ITEMS || i == 0 || buttons[i] == s.click;
+                if (written) {
+                    EXPECT_EQ(members[i], checks[i] ? 0 : 1) << "member " << i;
+                } else {
+                    EXPECT_EQ(members[i] == 0, checks[i]) << "member " << i;
+                }
+            }
+        }
+    });
+}
+
+TEST_F(MainDialogTest, UnitButtonsResetEveryCoordinate)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        driver.Type(Item(IDC_FROM_X), "12.5");
+        driver.Type(Item(IDC_TO_Y), "3");
+        driver.Click(Item(IDC_MM));
+        ExpectAllEdits("0000.000");
+        EXPECT_TRUE(Checked(IDC_MM));
+        EXPECT_FALSE(Checked(IDC_MILS));
+
+        driver.Type(Item(IDC_FROM_Y), "1.25");
+        driver.Click(Item(IDC_MM));  // already checked: resets all the same
+        ExpectAllEdits("0000.000");
+
+        driver.Type(Item(IDC_TO_X), "7");
+        driver.Click(Item(IDC_MILS));
+        ExpectAllEdits("00000.0");
+        EXPECT_TRUE(Checked(IDC_MILS));
+        EXPECT_FALSE(Checked(IDC_MM));
+        int32_t units = -2;
+        driver.OnDialogThread([&] { units = dlg.m_nUnits; });
+        EXPECT_EQ(units, 0);
+    });
+}
+
+// The edit's loss of focus reads the typed text before the toggle's handler
+// writes the controls, so the text survives the click.
+TEST_F(MainDialogTest, TypedTextSurvivesAToggleClick)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+
+        driver.Type(Item(IDC_FROM_X), "55.5");
+        SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_FROM_Y)), TRUE);
+        std::string fromX;
+        int32_t toggles[4];
+        driver.OnDialogThread([&] {
+            fromX = dlg.m_strFromX;
+            toggles[0] = dlg.m_nAllItems;
+            toggles[1] = dlg.m_nComponents;
+            toggles[2] = dlg.m_nLinesWires;
+            toggles[3] = dlg.m_nVias;
+        });
+        EXPECT_EQ(fromX, "55.5");
+        EXPECT_EQ(toggles[0], -1);
+        EXPECT_EQ(toggles[1], 0);
+        EXPECT_EQ(toggles[2], -1);
+        EXPECT_EQ(toggles[3], -1);
+
+        const struct {
+            int toggle;
+            const char* typed;
+        } clicks[] = {{IDC_COMPONENTS, "1"}, {IDC_LINES_WIRES, "22"}, {IDC_VIAS, "333"}, {IDC_ALL_ITEMS, "4444"}};
+        for (const auto& click : clicks) {
+            driver.Type(Item(IDC_FROM_X), click.typed);
+            driver.Click(Item(click.toggle));
+            EXPECT_EQ(Text(IDC_FROM_X), click.typed) << "after clicking " << click.toggle;
+        }
+    });
+}
+
+// A text longer than 8 characters can only come from outside (WM_SETTEXT is
+// not limited). The read fails with the framework's message, and while the
+// exchange runs a click's notification is dropped: OnMm does not run.
+TEST_F(MainDialogTest, OverlongTextFailsTheReadAndDropsNotifications)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        SendMessageA(Item(IDC_FROM_Y), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123456789"));
+        driver.Click(Item(IDC_ALL_ITEMS));  // OnAllItems reads the controls
+
+        HWND box = driver.WaitForMessageBox(hDlg);
+        EXPECT_EQ(Driver::BoxText(box), "Please enter no more than 8 characters.");
+        EXPECT_EQ(Driver::Text(box), "dialog_tests");
+        driver.Click(Item(IDC_MM));  // handled inside the message box's loop
+        driver.CloseMessageBox(box);
+
+        EXPECT_EQ(driver.Focus(), Item(IDC_FROM_Y));
+        DWORD start = 0, end = 0;
+        SendMessageA(Item(IDC_FROM_Y), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, 9u);
+        EXPECT_EQ(Text(IDC_FROM_X), "00000.0") << "OnMm ran during the exchange";
+        EXPECT_TRUE(Checked(IDC_MILS));
+
+        std::string fromY;
+        int32_t allItems = 0;
+        driver.OnDialogThread([&] {
+            fromY = dlg.m_strFromY;
+            allItems = dlg.m_nAllItems;
+        });
+        EXPECT_EQ(fromY, "123456789");
+        EXPECT_EQ(allItems, -1) << "the exchanges after the failed check ran";
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+
+        SendMessageA(Item(IDC_FROM_Y), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1"));
+    });
+}
+
+TEST_F(MainDialogTest, EnterAndAltMRunAMovePassAndKeepTheDialogOpen)
+{
+    bridge.selection = {{DBX_ITEM_COMPONENT, false, 7}};
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        driver.Type(Item(IDC_FROM_X), "100");
+        driver.Key(Item(IDC_FROM_X), VK_RETURN);
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+
+        driver.Type(Item(IDC_TO_Y), "2");
+        PostMessageA(Item(IDC_TO_Y), WM_SYSCHAR, 'm', 1 << 29);
+        driver.Sync();
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+    });
+
+    ASSERT_EQ(bridge.Trace(), "open close open first comp#7 next close open first comp#7 next close");
+    EXPECT_EQ(bridge.calls[4].dx, -254000);
+    EXPECT_EQ(bridge.calls[4].dy, 0);
+    EXPECT_EQ(bridge.calls[9].dx, -254000);
+    EXPECT_EQ(bridge.calls[9].dy, 5080);
+}
+
+TEST_F(MainDialogTest, MoveMessageComesAfterTheDesignIsReleased)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        driver.Click(Item(IDC_MOVE));
+        HWND box = driver.WaitForMessageBox(hDlg);
+        EXPECT_EQ(Driver::BoxText(box), "No Selected Items!");
+        EXPECT_EQ(Driver::Text(box), "Vectrim");
+        std::string trace;
+        driver.OnDialogThread([&] { trace = bridge.Trace(); });
+        EXPECT_EQ(trace, "open close open first close");
+        driver.CloseMessageBox(box);
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+    });
+}
+
+TEST_F(MainDialogTest, EscCloseAndAltF4EndWithCancelAndNoBridgeCall)
+{
+    enum Way { ESC, SYSTEM_CLOSE, ALT_F4 };
+    for (Way way : {ESC, SYSTEM_CLOSE, ALT_F4}) {
+        SCOPED_TRACE("way " + std::to_string(way));
+        RecordingBridge runBridge;
+        CVectrimDlg runDlg(runBridge);
+        const INT_PTR result = RunModal(runDlg, [&](Driver& driver) {
+            HWND hWnd = driver.WaitForDialog();
+            HWND focus = driver.Focus();
+            switch (way) {
+            case ESC: PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1); break;
+            case SYSTEM_CLOSE: PostMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+            case ALT_F4: PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29)); break;
+            }
+            // A message box would hold the dialog open; the wait would fail.
+            driver.WaitUntil([&] { return !IsWindow(hWnd); }, "the dialog to close");
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(runBridge.Trace(), "open close");
+    }
+}
+
+// Records whether the main dialog's window was ever shown.
+bool s_watchedShown = false;
+
+LRESULT CALLBACK ShowWatch(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && GetDlgItem(call->hwnd, IDC_MOVE) != nullptr) {
+        if ((call->message == WM_SHOWWINDOW && call->wParam) ||
+            (call->message == WM_WINDOWPOSCHANGING &&
+             (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) != 0)) {
+            s_watchedShown = true;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainDialogTest, UnreachableHostEndsTheHiddenDialogWithOk)
+{
+    bridge.openResult = 1;
+    s_watchedShown = false;
+    HHOOK watch = SetWindowsHookExA(WH_CALLWNDPROC, ShowWatch, nullptr, GetCurrentThreadId());
+    const INT_PTR result = RunModal(dlg, [&](Driver& driver) {
+        HWND box = driver.WaitForMessageBox(nullptr);
+        HWND owner = GetWindow(box, GW_OWNER);
+        EXPECT_NE(GetDlgItem(owner, IDC_MOVE), nullptr) << "not owned by the main dialog";
+        EXPECT_FALSE(IsWindowVisible(owner));
+        EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
+        EXPECT_EQ(Driver::Text(box), "Connection error");
+        EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
+                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+        std::string trace;
+        driver.OnDialogThread([&] { trace = bridge.Trace(); });
+        EXPECT_EQ(trace, "open");
+        driver.CloseMessageBox(box);
+        driver.WaitUntil([&] { return !IsWindow(owner); }, "the dialog to end");
+    });
+    UnhookWindowsHookEx(watch);
+
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(bridge.Trace(), "open close");
+    EXPECT_FALSE(s_watchedShown);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The application shell around the main dialog: icon, system menu, About box
+// and the Help key, under Wine with a recording bridge.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "DialogHarness.h"
+#include "IconPlacement.h"
+#include "RecordingBridge.h"
+#include "VectrimDlg.h"
+
+namespace {
+
+TEST(IconOriginTest, CentresWithTruncatingDivision)
+{
+    const struct {
+        int32_t width, height, cx, cy, x, y;
+    } cases[] = {
+        {160, 30, 32, 32, 64, 0},   // (30 - 32 + 1) / 2 is 0, not -1
+        {32, 32, 32, 32, 0, 0},
+        {33, 34, 32, 32, 1, 1},
+        {16, 0, 32, 32, -7, -15},   // truncation toward zero below zero
+        {100, 50, 16, 16, 42, 17},
+    };
+    for (const auto& c : cases) {
+        const IconPoint at = IconOrigin(c.width, c.height, c.cx, c.cy);
+        EXPECT_EQ(at.x, c.x) << c.width << " x " << c.height;
+        EXPECT_EQ(at.y, c.y) << c.width << " x " << c.height;
+    }
+}
+
+std::string HelpFilePath()
+{
+    char path[MAX_PATH];
+    const std::string exe(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+    return exe.substr(0, exe.size() - 4) + ".HLP";  // "...\shell_tests.exe" -> "...\shell_tests.HLP"
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    RecordingBridge bridge;
+    CVectrimDlg dlg{bridge};
+    HWND hDlg = nullptr;
+
+    void SetUp() override
+    {
+        TheTestApp().helpRequests.clear();
+        TheTestApp().helpResult = TRUE;
+    }
+
+    // Opens the About box from the system menu with the command id.
+    HWND OpenAbout(Driver& driver, WPARAM command)
+    {
+        PostMessageA(hDlg, WM_SYSCOMMAND, command, 0);
+        HWND about = nullptr;
+        driver.WaitUntil([&] { return (about = driver.FindDialog("About Vectrim")) != nullptr; }, "the About box");
+        return about;
+    }
+
+    size_t HelpRequests(Driver& driver)
+    {
+        size_t count = 0;
+        driver.OnDialogThread([&] { count = TheTestApp().helpRequests.size(); });
+        return count;
+    }
+};
+
+TEST_F(ShellTest, DialogShowsTheApplicationIcon)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(dlg.m_hIcon, icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_GETICON, ICON_BIG, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_GETICON, ICON_SMALL, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_QUERYDRAGICON, 0, 0)), icon);
+    });
+}
+
+TEST_F(ShellTest, SystemMenuEndsWithTheAboutEntry)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        driver.OnDialogThread([&] {
+            HMENU menu = GetSystemMenu(hDlg, FALSE);
+            ASSERT_NE(menu, nullptr);
+            const int count = GetMenuItemCount(menu);
+            ASSERT_GE(count, 2);
+            char text[64] = {};
+            GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
+            EXPECT_STREQ(text, "&About Vectrim");
+            EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+            EXPECT_NE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+        });
+    });
+}
+
+// Every id that differs from IDM_ABOUTBOX only in its low four bits opens the
+// About box, centred over the disabled main dialog; each way of closing it
+// gives the main dialog back. Neighbouring ids open nothing.
+TEST_F(ShellTest, AboutCommandsOpenTheAboutBoxOverTheMainDialog)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        RECT main;
+        GetWindowRect(hDlg, &main);
+        for (WPARAM command = 0x0010; command <= 0x001F; ++command) {
+            SCOPED_TRACE("command " + std::to_string(command));
+            HWND about = OpenAbout(driver, command);
+            EXPECT_EQ(GetWindow(about, GW_OWNER), hDlg);
+            EXPECT_FALSE(IsWindowEnabled(hDlg));
+            RECT box;
+            GetWindowRect(about, &box);
+            EXPECT_LE(std::abs((box.left + box.right) - (main.left + main.right)), 2);
+            EXPECT_LE(std::abs((box.top + box.bottom) - (main.top + main.bottom)), 2);
+
+            switch (command % 4) {
+            case 0: driver.Click(GetDlgItem(about, IDOK)); break;
+            case 1: driver.Key(GetDlgItem(about, IDOK), VK_RETURN); break;
+            case 2: driver.Key(GetDlgItem(about, IDOK), VK_ESCAPE); break;
+            case 3: PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+            }
+            driver.WaitUntil([&] { return !IsWindow(about); }, "the About box to close");
+            driver.Sync();
+            EXPECT_TRUE(IsWindowEnabled(hDlg));
+            EXPECT_TRUE(IsWindowVisible(hDlg));
+        }
+        for (WPARAM command : {0x000F, 0x0020}) {
+            PostMessageA(hDlg, WM_SYSCOMMAND, command, 0);
+            driver.Sync();
+            EXPECT_EQ(driver.FindDialog("About Vectrim"), nullptr) << "command " << command;
+        }
+    });
+    EXPECT_EQ(bridge.Trace(), "open close");
+}
+
+// F1 asks the recorded Help engine for the focused dialog's context in the
+// help file named like the executable; with Shift, Ctrl or Alt it does nothing.
+TEST_F(ShellTest, F1AsksForTheFocusedDialogsHelpContext)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        driver.Key(driver.Focus(), VK_F1);
+        ASSERT_EQ(HelpRequests(driver), 1u);
+        const TestApp::HelpRequest request = TheTestApp().helpRequests[0];
+        EXPECT_EQ(request.owner, hDlg);
+        EXPECT_EQ(request.file, HelpFilePath());
+        EXPECT_EQ(request.command, static_cast<UINT>(HELP_CONTEXT));
+        EXPECT_EQ(request.data, 131174u);
+
+        for (int modifier : {VK_SHIFT, VK_CONTROL}) {
+            driver.SetKeyState(modifier, true);
+            driver.Key(driver.Focus(), VK_F1);
+            driver.SetKeyState(modifier, false);
+            EXPECT_EQ(HelpRequests(driver), 1u) << "modifier " << modifier;
+        }
+        driver.Key(driver.Focus(), VK_F1, true);  // Alt+F1
+        EXPECT_EQ(HelpRequests(driver), 1u) << "Alt";
+
+        HWND about = OpenAbout(driver, IDM_ABOUTBOX);
+        driver.Key(driver.Focus(), VK_F1);
+        ASSERT_EQ(HelpRequests(driver), 2u);
+        EXPECT_EQ(TheTestApp().helpRequests[1].data, 131172u);
+        EXPECT_EQ(TheTestApp().helpRequests[1].owner, hDlg);
+        driver.Click(GetDlgItem(about, IDOK));
+    });
+}
+
+TEST_F(ShellTest, FailedHelpShowsTheFrameworkMessage)
+{
+    TheTestApp().helpResult = FALSE;
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        driver.Key(driver.Focus(), VK_F1);
+        HWND box = driver.WaitForMessageBox(hDlg);
+        EXPECT_EQ(Driver::BoxText(box), "Failed to launch help.");
+        EXPECT_EQ(Driver::Text(box), "shell_tests");
+        EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
+                  LoadIconA(nullptr, MAKEINTRESOURCEA(32515) /* IDI_EXCLAMATION */));
+        driver.CloseMessageBox(box);
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+    });
+}
+
+}  // namespace
