@@ -72,14 +72,10 @@ BOOL CVectrimDlg::OnInitDialog()
     // 4. The window rectangle kept from the last run.
     RestoreWindowPosition();
 
-    // 5.-7. Defaults: mils, Components only, every coordinate zero.
-    m_nUnits = UNITS_MILS;
+    // 5.-7. Defaults: Components only, mils, every coordinate zero, shown
+    // in the controls.
     m_nComponents = 0;
-    m_strFromX = MILS_ZERO_TEXT;
-    m_strToY = MILS_ZERO_TEXT;
-    m_strFromY = MILS_ZERO_TEXT;
-    m_strToX = MILS_ZERO_TEXT;
-    UpdateData(FALSE);
+    ChooseUnit(UNITS_MILS, MILS_ZERO_TEXT);
 
     // 8. Connection check; the dialog is still hidden, so a failure shows
     // only the message and then ends the dialog.
@@ -95,25 +91,21 @@ BOOL CVectrimDlg::OnInitDialog()
     return TRUE;
 }
 
-void CVectrimDlg::OnMils()
+// Choosing a unit, even the one already chosen, replaces all four
+// coordinates with the unit's zero text; typed values are not converted.
+void CVectrimDlg::ChooseUnit(int32_t units, const char* zeroText)
 {
-    m_nUnits = UNITS_MILS;
-    m_strFromX = MILS_ZERO_TEXT;
-    m_strToY = MILS_ZERO_TEXT;
-    m_strFromY = MILS_ZERO_TEXT;
-    m_strToX = MILS_ZERO_TEXT;
+    m_nUnits = units;
+    m_strFromX = zeroText;
+    m_strToY = zeroText;
+    m_strFromY = zeroText;
+    m_strToX = zeroText;
     UpdateData(FALSE);
 }
 
-void CVectrimDlg::OnMm()
-{
-    m_nUnits = UNITS_MM;
-    m_strFromX = MM_ZERO_TEXT;
-    m_strToY = MM_ZERO_TEXT;
-    m_strFromY = MM_ZERO_TEXT;
-    m_strToX = MM_ZERO_TEXT;
-    UpdateData(FALSE);
-}
+void CVectrimDlg::OnMils() { ChooseUnit(UNITS_MILS, MILS_ZERO_TEXT); }
+
+void CVectrimDlg::OnMm() { ChooseUnit(UNITS_MM, MM_ZERO_TEXT); }
 
 // The click has already checked All Items: the three kinds are cleared.
 void CVectrimDlg::OnAllItems()

@@ -50,5 +50,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ChooseUnit(int32_t units, const char* zeroText);
+
     DbxBridge& m_bridge;
 };
