@@ -1,0 +1,591 @@
+// The kept window position with the real main dialog under Wine: what the
+// start-up reads and places, and what each WM_MOVE writes to Posvek.ini.
+//
+// The first WM_MOVE of the process (the one of the dialog window's creation)
+// writes nothing, and the flag that marks it is never cleared. This file is
+// therefore built twice:
+// - with VECTRIM_FIRST_MOVE_OF_PROCESS, a binary with one test and one dialog,
+//   whose creation is the first of the process whatever the test filter or
+//   order;
+// - without it, the other tests; their suite opens one dialog before the first
+//   test, so in every test every WM_MOVE of the main dialog writes, the
+//   creation's, the placement's and the centring's included.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "RecordingBridge.h"
+#include "VectrimDlg.h"
+
+// RECT lives in the global namespace: its operators must too, for the
+// assertions to find them.
+static bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+static std::ostream& operator<<(std::ostream& out, const RECT& r)
+{
+    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
+
+constexpr const char* FILE_NAME = "Posvek.ini";
+
+// The file's bytes, or nothing when it does not exist.
+std::optional<std::string> FileBytes(const char* name = FILE_NAME)
+{
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void RemoveFile()
+{
+    SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(FILE_NAME);
+}
+
+// The file as the dialog writes it, spelled out byte by byte.
+std::string FileFor(const RECT& r)
+{
+    return "[position]\r\n" + std::to_string(r.left) + "\r\n" + std::to_string(r.top) + "\r\n" +
+           std::to_string(r.right) + "\r\n" + std::to_string(r.bottom) + "\r\n";
+}
+
+RECT WindowRectOf(HWND hWnd)
+{
+    RECT rect = {};
+    GetWindowRect(hWnd, &rect);
+    return rect;
+}
+
+RECT WorkArea()
+{
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// Where a window of this size opens centred: the middle of the work area less
+// half the size, pushed back inside the work area where it would stick out.
+RECT CentredRect(int width, int height)
+{
+    const RECT work = WorkArea();
+    int x = (work.left + work.right) / 2 - width / 2;
+    int y = (work.top + work.bottom) / 2 - height / 2;
+    if (x + width > work.right) x = work.right - width;
+    if (x < work.left) x = work.left;
+    if (y + height > work.bottom) y = work.bottom - height;
+    if (y < work.top) y = work.top;
+    return RECT{x, y, x + width, y + height};
+}
+
+// Moves (and, when the size is given, sizes) a window from the dialog's thread
+// and returns once the resulting WM_MOVE has been handled.
+void PlaceWindow(Driver& driver, HWND hWnd, const RECT& r, bool keepSize = false)
+{
+    driver.OnDialogThread([&] {
+        SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (keepSize ? SWP_NOSIZE : 0));
+    });
+}
+
+#ifdef VECTRIM_FIRST_MOVE_OF_PROCESS
+
+// What the file held after each WM_MOVE that the main dialog handled, with the
+// window's rectangle at that moment.
+struct MoveRecord {
+    std::optional<std::string> file;
+    RECT rect;
+};
+std::vector<MoveRecord> s_moves;
+const CWnd* s_watched = nullptr;
+
+LRESULT CALLBACK AfterMove(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_MOVE && s_watched != nullptr && call->hwnd == s_watched->m_hWnd) {
+        s_moves.push_back(MoveRecord{FileBytes(), WindowRectOf(call->hwnd)});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Notes what the file holds at the connection check, the step after the
+// placement and before the framework's centring.
+class SnapshotBridge : public RecordingBridge {
+public:
+    std::optional<std::string> fileAtOpen;
+    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override
+    {
+        fileAtOpen = FileBytes();
+        return RecordingBridge::TOpenDesign(mode, version, kind, context);
+    }
+};
+
+// Without a file: the window's creation moves it (the first WM_MOVE of the
+// process, which writes nothing), the read creates the file empty and places
+// nothing, the centring moves it again (the second WM_MOVE, which writes), and
+// every later move writes the rectangle of that moment.
+TEST(FirstMoveOfProcessTest, WritesNothingThenTheSecondAndLaterMovesWrite)
+{
+    static bool s_ranBefore = false;
+    if (s_ranBefore) GTEST_SKIP() << "only the process's first dialog has the first WM_MOVE (--gtest_repeat)";
+    s_ranBefore = true;
+    RemoveFile();
+    SnapshotBridge bridge;
+    CVectrimDlg dlg(bridge);
+    s_watched = &dlg;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterMove, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+
+    RunModal(dlg, [&](Driver& driver) {
+        HWND hDlg = driver.WaitForDialog();
+        std::vector<MoveRecord> moves;
+        driver.OnDialogThread([&] { moves = s_moves; });
+
+        ASSERT_GE(moves.size(), 2u) << "the creation and the centring each move the window";
+        EXPECT_FALSE(moves[0].file.has_value()) << "the first WM_MOVE wrote " << *moves[0].file;
+        ASSERT_TRUE(bridge.fileAtOpen.has_value()) << "the start-up's read did not create the file";
+        EXPECT_EQ(*bridge.fileAtOpen, "") << "something wrote before the centring";
+        for (size_t i = 1; i < moves.size(); ++i) {
+            EXPECT_EQ(moves[i].file, FileFor(moves[i].rect)) << "WM_MOVE " << i + 1;
+        }
+
+        const RECT shown = WindowRectOf(hDlg);
+        EXPECT_EQ(shown, CentredRect(shown.right - shown.left, shown.bottom - shown.top))
+            << "work area " << WorkArea();
+        EXPECT_EQ(FileBytes(), FileFor(shown));
+
+        const RECT moved = {37, 41, 37 + shown.right - shown.left, 41 + shown.bottom - shown.top};
+        PlaceWindow(driver, hDlg, moved, true);
+        EXPECT_EQ(WindowRectOf(hDlg), moved);
+        EXPECT_EQ(FileBytes(), FileFor(moved));
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+    });
+    UnhookWindowsHookEx(hook);
+    s_watched = nullptr;
+    EXPECT_EQ(bridge.Trace(), "open close");
+}
+
+#else  // !VECTRIM_FIRST_MOVE_OF_PROCESS
+
+void PutFile(const std::string& bytes)
+{
+    HANDLE file = CreateFileA(FILE_NAME, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write " << FILE_NAME;
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    CloseHandle(file);
+}
+
+std::string Describe(const RECT& r)
+{
+    std::ostringstream text;
+    text << r;
+    return text.str();
+}
+
+// The Unix path of a file of the current folder, from Wine's own export.
+using UnixPathFunction = char*(CDECL*)(const wchar_t*);
+
+std::optional<std::string> UnixPath(const char* windowsPath)
+{
+    auto toUnix = reinterpret_cast<UnixPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return std::nullopt;
+    wchar_t wide[MAX_PATH], full[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, windowsPath, -1, wide, MAX_PATH);
+    if (GetFullPathNameW(wide, MAX_PATH, full, nullptr) == 0) return std::nullopt;
+    char* unix = toUnix(full);
+    if (unix == nullptr) return std::nullopt;
+    std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return path;
+}
+
+// Runs a Unix shell command from inside Wine and returns its exit status, or
+// nothing when it could not be run. Wine starts a Unix program but hands back
+// no process handle, so the command reports its status through a file, which
+// appears whole (written aside, then renamed).
+std::optional<int> RunUnixCommand(const std::string& command)
+{
+    const char* statusName = "unix-status";
+    const char* pendingName = "unix-status.tmp";
+    DeleteFileA(statusName);
+    DeleteFileA(pendingName);
+    const std::optional<std::string> folder = UnixPath(".");
+    if (!folder) return std::nullopt;
+    const std::string status = *folder + "/" + statusName;
+    const std::string pending = *folder + "/" + pendingName;
+    std::string line = "Z:\\bin\\sh -c \"" + command + "; echo $? > '" + pending + "'; mv '" + pending + "' '" +
+                       status + "'\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return std::nullopt;
+    }
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+
+    const DWORD start = GetTickCount();
+    std::optional<std::string> text;
+    while (!(text = FileBytes(statusName))) {
+        if (GetTickCount() - start > 15000) return std::nullopt;
+        Sleep(20);
+    }
+    DeleteFileA(statusName);
+    return std::atoi(text->c_str());
+}
+
+class WindowPositionDialogTest : public ::testing::Test {
+protected:
+    // The dialog's own outer size, as a start without a kept rectangle gives it.
+    static SIZE s_natural;
+
+    // One dialog before the first test: from here on no WM_MOVE of the main
+    // dialog is the process's first, so each one writes.
+    static void SetUpTestSuite()
+    {
+        RemoveFile();
+        RecordingBridge bridge;
+        CVectrimDlg dlg(bridge);
+        RunModal(dlg, [&](Driver& driver) {
+            const RECT rect = WindowRectOf(driver.WaitForDialog());
+            s_natural = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+        });
+        RemoveFile();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_GT(s_natural.cx, 0);
+        ASSERT_GT(s_natural.cy, 0);
+        RemoveFile();
+    }
+    void TearDown() override { RemoveFile(); }
+
+    static RECT NaturalAt(int x, int y) { return RECT{x, y, x + s_natural.cx, y + s_natural.cy}; }
+
+    // Starts a dialog whose start-up reads the file with these bytes (none:
+    // no file) and returns its window rectangle once it is shown; the dialog
+    // is then closed. The file's contents after the start-up go to
+    // fileAfterStart; atInit runs once the file is in place, and then, once the
+    // dialog is shown, more.
+    //
+    // In this binary the window's creation already writes the file (its move
+    // is not the process's first), which would replace the kept rectangle
+    // before the start-up reads it. So the file is put in place when the main
+    // dialog's WM_INITDIALOG arrives: after the creation's move, before the
+    // read, as a start in a process of its own finds it.
+    static RECT StartWith(const std::optional<std::string>& file, std::optional<std::string>* fileAfterStart = nullptr,
+                          const std::function<void()>& atInit = {},
+                          const std::function<void(Driver&, HWND)>& more = {})
+    {
+        s_fileAtInit = file;
+        s_atInit = atInit;
+        s_putAtInit = true;
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, PutFileAtInit, nullptr, GetCurrentThreadId());
+        EXPECT_NE(hook, nullptr);
+        RecordingBridge bridge;
+        CVectrimDlg dlg(bridge);
+        RECT shown = {};
+        RunModal(dlg, [&](Driver& driver) {
+            shown = WindowRectOf(driver.WaitForDialog());
+            if (fileAfterStart != nullptr) *fileAfterStart = FileBytes();
+            EXPECT_TRUE(driver.MessageBoxes().empty());
+            if (more) more(driver, driver.WaitForDialog());
+        });
+        UnhookWindowsHookEx(hook);
+        EXPECT_FALSE(s_putAtInit) << "the main dialog's WM_INITDIALOG never came";
+        EXPECT_EQ(bridge.Trace(), "open close");
+        return shown;
+    }
+
+private:
+    static std::optional<std::string> s_fileAtInit;
+    static std::function<void()> s_atInit;
+    static bool s_putAtInit;
+
+    static LRESULT CALLBACK PutFileAtInit(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && s_putAtInit && call->message == WM_INITDIALOG &&
+            GetDlgItem(call->hwnd, IDC_MOVE) != nullptr) {
+            s_putAtInit = false;
+            RemoveFile();
+            if (s_fileAtInit) PutFile(*s_fileAtInit);
+            if (s_atInit) s_atInit();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+std::optional<std::string> WindowPositionDialogTest::s_fileAtInit;
+std::function<void()> WindowPositionDialogTest::s_atInit;
+bool WindowPositionDialogTest::s_putAtInit = false;
+
+SIZE WindowPositionDialogTest::s_natural = {0, 0};
+
+// Each move rewrites the whole file with the rectangle of that moment: a
+// shorter text leaves nothing of a longer one behind, and a deleted file comes
+// back with the next move.
+TEST_F(WindowPositionDialogTest, EveryMoveRewritesTheFileWithTheWindowRect)
+{
+    RecordingBridge bridge;
+    CVectrimDlg dlg(bridge);
+    RunModal(dlg, [&](Driver& driver) {
+        HWND hDlg = driver.WaitForDialog();
+        EXPECT_EQ(FileBytes(), FileFor(WindowRectOf(hDlg))) << "the centring's move";
+
+        // Each step's rectangle, and where the bytes are not simply those of
+        // the rectangle, the file as it must read afterwards.
+        const struct {
+            RECT rect;
+            const char* bytes;
+        } moves[] = {
+            {{-1280, -4, -980, 196}, "[position]\r\n-1280\r\n-4\r\n-980\r\n196\r\n"},
+            {{100, 200, 500, 450}, "[position]\r\n100\r\n200\r\n500\r\n450\r\n"},
+            {{0, 1, 400, 251}, nullptr},
+            {{100, 200, 500, 450}, "[position]\r\n100\r\n200\r\n500\r\n450\r\n"},
+            {{3, 7, 3 + s_natural.cx, 7 + s_natural.cy}, nullptr},
+        };
+        for (const auto& move : moves) {
+            SCOPED_TRACE(Describe(move.rect));
+            PlaceWindow(driver, hDlg, move.rect);
+            const RECT actual = WindowRectOf(hDlg);
+            EXPECT_EQ(actual, move.rect);
+            EXPECT_EQ(FileBytes(), FileFor(actual));
+            if (move.bytes != nullptr) {
+                EXPECT_EQ(FileBytes(), std::string(move.bytes));
+            }
+        }
+
+        RemoveFile();
+        const RECT back = NaturalAt(250, 260);
+        PlaceWindow(driver, hDlg, back, true);
+        EXPECT_EQ(FileBytes(), FileFor(back)) << "the next move recreates a deleted file";
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+    });
+}
+
+// A kept rectangle that the placement rule accepts places the dialog exactly
+// there, with the kept size, and the framework does not centre it: also where
+// it sticks out of the work area. One whose top-left corner is where the
+// dialog was created, (0, 0), is centred all the same, keeping its size.
+TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
+{
+    const RECT work = WorkArea();
+    const struct {
+        const char* name;
+        RECT kept;
+        RECT expected;
+    } cases[] = {
+        {"another size", {100, 200, 500, 450}, {100, 200, 500, 450}},
+        {"the dialog's size", NaturalAt(300, 150), NaturalAt(300, 150)},
+        {"partly off the work area", {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220},
+         {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220}},
+        {"partly left of and above the screen", {-200, -100, 200, 150}, {-200, -100, 200, 150}},
+        {"at the creation point, the dialog's size", NaturalAt(0, 0),
+         CentredRect(s_natural.cx, s_natural.cy)},
+        {"at the creation point, another size", {0, 0, 300, 200}, CentredRect(300, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> after;
+        const RECT shown = StartWith(FileFor(c.kept), &after);
+        EXPECT_EQ(shown, c.expected) << "kept " << c.kept << ", work area " << work;
+        EXPECT_EQ(after, FileFor(shown));
+    }
+}
+
+// A kept rectangle without area, or one that shares no pixel with the work
+// area of any monitor, would leave the dialog invisible or out of reach: it is
+// not applied, the dialog opens centred with its own size, and the centring's
+// move replaces the file.
+TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
+{
+    const RECT work = WorkArea();
+    ASSERT_LT(work.right, 5000) << "the off-screen case needs a smaller screen";
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"no file", std::nullopt},
+        {"only the section line", std::string("[position]\r\n")},
+        {"zero width", FileFor(RECT{100, 100, 100, 300})},
+        {"negative width", FileFor(RECT{500, 100, 100, 300})},
+        {"negative height", FileFor(RECT{100, 300, 500, 200})},
+        {"off every monitor", FileFor(RECT{5000, 100, 5400, 350})},
+        {"touching the right edge", FileFor(RECT{work.right, 100, work.right + 400, 350})},
+        {"touching the bottom edge", FileFor(RECT{100, work.bottom, 500, work.bottom + 250})},
+        {"touching the top edge from above", FileFor(RECT{100, work.top - 250, 500, work.top})},
+        {"touching the left edge from the left", FileFor(RECT{work.left - 400, 100, work.left, 350})},
+    };
+    const RECT centred = CentredRect(s_natural.cx, s_natural.cy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> after;
+        EXPECT_EQ(StartWith(c.file, &after), centred) << "work area " << work;
+        EXPECT_EQ(after, FileFor(centred));
+    }
+}
+
+// Both opens let others read and write the file meanwhile: with another handle
+// open for reading and writing, the start-up still reads the kept rectangle
+// and a move still rewrites the file.
+TEST_F(WindowPositionDialogTest, FileOpenElsewhereIsStillReadAndWritten)
+{
+    const RECT kept = {100, 200, 500, 450};
+    HANDLE other = INVALID_HANDLE_VALUE;
+    const RECT shown = StartWith(
+        FileFor(kept), nullptr,
+        [&] {
+            other = CreateFileA(FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        },
+        [&](Driver& driver, HWND hDlg) {
+            const RECT moved = NaturalAt(320, 240);
+            PlaceWindow(driver, hDlg, moved);
+            EXPECT_EQ(FileBytes(), FileFor(moved));
+        });
+    EXPECT_NE(other, INVALID_HANDLE_VALUE) << "the other handle could not be opened";
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    EXPECT_EQ(shown, kept);
+}
+
+// A file that cannot be opened for writing keeps its old contents through
+// every move, and no message is shown; once it can be written again, the next
+// move writes it.
+class UnwritableFileTest : public WindowPositionDialogTest {
+protected:
+    const RECT kept = {100, 200, 500, 450};
+
+    // The file holds FileFor(kept) and cannot be written; release makes it
+    // writable again and may be called more than once.
+    void ExpectOldContentsKept(const std::function<void()>& release)
+    {
+        const std::string old = FileFor(kept);
+        ASSERT_EQ(FileBytes(), old);
+        RecordingBridge bridge;
+        CVectrimDlg dlg(bridge);
+        RunModal(dlg, [&](Driver& driver) {
+            HWND hDlg = driver.WaitForDialog();
+            EXPECT_EQ(WindowRectOf(hDlg), kept) << "the read is not hindered";
+            for (const RECT& target : {NaturalAt(300, 300), RECT{50, 60, 450, 310}, NaturalAt(-10, 400)}) {
+                PlaceWindow(driver, hDlg, target);
+                EXPECT_EQ(WindowRectOf(hDlg), target);
+                EXPECT_EQ(FileBytes(), old) << "after the move to " << target;
+            }
+            EXPECT_TRUE(driver.MessageBoxes().empty());
+
+            release();
+            const RECT last = NaturalAt(120, 130);
+            PlaceWindow(driver, hDlg, last);
+            EXPECT_EQ(FileBytes(), FileFor(last)) << "the next move after the release";
+        });
+        release();
+        EXPECT_EQ(bridge.Trace(), "open close");
+    }
+};
+
+// The read-only attribute alone does not stop a write under Wine as root;
+// another handle that does not share writing stops it everywhere.
+TEST_F(UnwritableFileTest, ReadOnlyFileHeldWithoutWriteSharing)
+{
+    PutFile(FileFor(kept));
+    ASSERT_TRUE(SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_READONLY));
+    HANDLE holder =
+        CreateFileA(FILE_NAME, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    auto release = [&] {
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        holder = INVALID_HANDLE_VALUE;
+        SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_NORMAL);
+    };
+    ExpectOldContentsKept(release);
+    release();
+}
+
+// An immutable file (chattr +i) refuses every write open, also root's.
+TEST_F(UnwritableFileTest, ImmutableFile)
+{
+    PutFile(FileFor(kept));
+    const std::optional<std::string> path = UnixPath(FILE_NAME);
+    ASSERT_TRUE(path.has_value()) << "no Unix path for " << FILE_NAME;
+    const std::optional<int> status = RunUnixCommand("chattr +i '" + *path + "'");
+    if (!status || *status != 0) {
+        RunUnixCommand("chattr -i '" + *path + "'");
+        GTEST_SKIP() << "chattr +i is not available here (status "
+                     << (status ? std::to_string(*status) : std::string("unknown"))
+                     << "); ReadOnlyFileHeldWithoutWriteSharing covers the failing write open";
+    }
+    bool immutable = true;
+    auto release = [&] {
+        if (immutable) immutable = RunUnixCommand("chattr -i '" + *path + "'") != 0;
+    };
+    HANDLE probe = CreateFileA(FILE_NAME, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        ExpectOldContentsKept(release);
+    } else {
+        CloseHandle(probe);
+        ADD_FAILURE() << "an immutable file could still be opened for writing";
+    }
+    release();
+    EXPECT_FALSE(immutable) << "chattr -i failed: " << *path << " is left immutable";
+}
+
+// The About box has no WM_MOVE handler: moving it writes nothing, not even a
+// deleted file back; the main dialog's next move writes again.
+TEST_F(WindowPositionDialogTest, MovingTheAboutBoxWritesNothing)
+{
+    RecordingBridge bridge;
+    CVectrimDlg dlg(bridge);
+    RunModal(dlg, [&](Driver& driver) {
+        HWND hDlg = driver.WaitForDialog();
+        const RECT main = NaturalAt(200, 100);
+        PlaceWindow(driver, hDlg, main);
+        ASSERT_EQ(FileBytes(), FileFor(main));
+        RemoveFile();
+
+        PostMessageA(hDlg, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        HWND about = nullptr;
+        driver.WaitUntil([&] { return (about = driver.FindDialog("About Vectrim")) != nullptr; }, "the About box");
+        const RECT opened = WindowRectOf(about);
+        const int width = opened.right - opened.left, height = opened.bottom - opened.top;
+        for (POINT at : {POINT{10, 20}, POINT{600, 500}, POINT{-50, 300}}) {
+            const RECT target = {at.x, at.y, at.x + width, at.y + height};
+            PlaceWindow(driver, about, target, true);
+            EXPECT_EQ(WindowRectOf(about), target);
+            EXPECT_FALSE(FileBytes().has_value()) << "after moving the About box to " << target;
+        }
+        EXPECT_EQ(WindowRectOf(hDlg), main);
+
+        driver.Click(GetDlgItem(about, IDOK));
+        driver.WaitUntil([&] { return !IsWindow(about); }, "the About box to close");
+        driver.Sync();
+        EXPECT_FALSE(FileBytes().has_value()) << "after closing the About box";
+
+        const RECT again = NaturalAt(210, 110);
+        PlaceWindow(driver, hDlg, again, true);
+        EXPECT_EQ(FileBytes(), FileFor(again));
+    });
+}
+
+#endif  // VECTRIM_FIRST_MOVE_OF_PROCESS
+
+}  // namespace
