@@ -384,8 +384,15 @@ class Vectrim:
         """Waits for the one message box of the program and returns it."""
         def one():
             boxes = self.probe.message_boxes()
-            return boxes[0] if boxes else None
-        box = wait_until(one, timeout, what="a message box")
+            if not boxes:
+                return None
+            box = boxes[0]
+            # The icon is told from the pixels on the screen: a box that has
+            # just appeared may not have painted it yet.
+            if box.get("icon") and box.get("icon_kind") == "unknown":
+                return None
+            return box
+        box = wait_until(one, timeout, what="a painted message box")
         time.sleep(0.2)  # let it take the focus
         return box
 
