@@ -149,10 +149,10 @@ std::string WindowJson(HWND h) {
     return s;
 }
 
-// Pixels of a screen area, top row first, as 0x00RRGGBB.
-std::vector<DWORD> ScreenPixels(const RECT& r, int& w, int& h) {
-    w = r.right - r.left;
-    h = r.bottom - r.top;
+// Pixels of a w x h picture that draw() paints into a memory DC, top row
+// first, as 0x00RRGGBB.
+template <typename Draw>
+std::vector<DWORD> PixelsDrawnBy(int w, int h, Draw draw) {
     std::vector<DWORD> px;
     if (w <= 0 || h <= 0) return px;
     HDC screen = GetDC(nullptr);
@@ -167,7 +167,7 @@ std::vector<DWORD> ScreenPixels(const RECT& r, int& w, int& h) {
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    draw(mem, screen);
     GdiFlush();
     px.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + static_cast<size_t>(w) * h);
     SelectObject(mem, old);
@@ -178,33 +178,24 @@ std::vector<DWORD> ScreenPixels(const RECT& r, int& w, int& h) {
     return px;
 }
 
+// Pixels of a screen area.
+std::vector<DWORD> ScreenPixels(const RECT& r, int& w, int& h) {
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+    return PixelsDrawnBy(w, h, [&](HDC mem, HDC screen) {
+        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    });
+}
+
 // The icon drawn on a solid background, as pixels like ScreenPixels gives.
 std::vector<DWORD> IconPixels(HICON icon, int w, int h, COLORREF background) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(mem, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(mem, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-    GdiFlush();
-    std::vector<DWORD> px(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + static_cast<size_t>(w) * h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    for (DWORD& p : px) p &= 0xFFFFFF;
-    return px;
+    return PixelsDrawnBy(w, h, [&](HDC mem, HDC) {
+        RECT all{0, 0, w, h};
+        HBRUSH brush = CreateSolidBrush(background);
+        FillRect(mem, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(mem, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    });
 }
 
 // Tells which system icon a message box shows by comparing the pixels on the
