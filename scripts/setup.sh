@@ -3,14 +3,14 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool zip python3)
+need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert)
 need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
 
 missing=0
 for c in "${need_cmds[@]}"; do command -v "$c" >/dev/null 2>&1 || missing=1; done
 for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
 # 32-bit Wine: the loader for i386 programs
-if ! { [ -x /usr/lib/wine/wine ] || dpkg -s wine32:i386 >/dev/null 2>&1; }; then missing=1; fi
+dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
 command -v wine >/dev/null 2>&1 || missing=1
 
 if [ "$missing" = 0 ]; then
@@ -28,8 +28,8 @@ export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
 fi
-as_root apt-get update -q
-as_root apt-get install -y -q --no-install-recommends \
+as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   cmake g++ make ca-certificates \
   googletest libbenchmark-dev \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 \

@@ -9,7 +9,7 @@
 # (without a window manager that makes every window close immediate) and a
 # crash ends the process with its exception code instead of opening a dialog.
 
-VECTRIM_WINE_TEMPLATE="${VECTRIM_WINE_TEMPLATE:-${XDG_CACHE_HOME:-$HOME/.cache}/vectrim/wine-template}"
+VECTRIM_WINE_TEMPLATE="${VECTRIM_WINE_TEMPLATE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/vectrim/wine-template}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: the programs need neither.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
