@@ -1,6 +1,7 @@
 // The simulated host's Dbx32.dll, loaded from its build path and called the
-// way the program calls it: through the plain export names and the __stdcall
-// function types of DbxAbi.h, with records addressed by byte offset.
+// way the program calls it: through the program's binding, which resolves the
+// plain export names with the __stdcall function types of DbxAbi.h, with
+// records addressed by byte offset.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Dbx32Binding.h"
 #include "DbxAbi.h"
 #include "SimTestFiles.h"
 
@@ -29,40 +31,13 @@ std::string WindowsPath(std::string path) {
 const char* const NAMES[] = {"TOpenDesign",      "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
                              "TMoveItem",        "TMoveComponent", "TMoveLine",           "TMoveVia"};
 
-template <typename Fn>
-Fn Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+// The DLL bound by the program's own binding, as Vectrim.exe binds it, but
+// from the given path; the module handle is kept for looking at the exports.
+struct Dll : Dbx32Binding {
+    explicit Dll(const std::string& path) : Dbx32Binding(path.c_str()), module(GetModuleHandleA(path.c_str())) {}
+    bool Complete() const { return IsAvailable(); }
 
-struct Dll {
-    HMODULE module = nullptr;
-    TOpenDesignFn open = nullptr;
-    TCloseDesignFn close = nullptr;
-    TGetFirstSelectedItemFn first = nullptr;
-    TGetNextSelectedItemFn next = nullptr;
-    TMoveItemFn moveItem = nullptr;
-    TMoveComponentFn moveComponent = nullptr;
-    TMoveLineFn moveLine = nullptr;
-    TMoveViaFn moveVia = nullptr;
-
-    explicit Dll(const std::string& path) {
-        module = LoadLibraryA(path.c_str());
-        if (!module) return;
-        open = Proc<TOpenDesignFn>(module, "TOpenDesign");
-        close = Proc<TCloseDesignFn>(module, "TCloseDesign");
-        first = Proc<TGetFirstSelectedItemFn>(module, "TGetFirstSelectedItem");
-        next = Proc<TGetNextSelectedItemFn>(module, "TGetNextSelectedItem");
-        moveItem = Proc<TMoveItemFn>(module, "TMoveItem");
-        moveComponent = Proc<TMoveComponentFn>(module, "TMoveComponent");
-        moveLine = Proc<TMoveLineFn>(module, "TMoveLine");
-        moveVia = Proc<TMoveViaFn>(module, "TMoveVia");
-    }
-    ~Dll() {
-        if (module) FreeLibrary(module);
-    }
-    bool Complete() const {
-        return open && close && first && next && moveItem && moveComponent && moveLine && moveVia;
-    }
+    HMODULE module;
 };
 
 // A caller-owned record the size of DbxItem, not cleared, read by offset.
@@ -134,7 +109,7 @@ protected:
         ClearEnv("VECTRIM_SIM_JOURNAL");
         ClearEnv("VECTRIM_SIM_LOG");
     }
-    int32_t Open() { return dll.open(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &context); }
+    int32_t Open() { return dll.TOpenDesign(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &context); }
 
     simtest::TempFolder folder;
     std::string design, journal, log;
@@ -155,37 +130,37 @@ TEST_F(Dbx32Dll, ExportsThePlainNamesOnly) {
 TEST_F(Dbx32Dll, OpenSelectMoveCloseCycle) {
     ASSERT_EQ(Open(), 0);
     Record r;
-    ASSERT_EQ(dll.first(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetFirstSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 9);  // U1
     EXPECT_EQ(r.componentFixed(), 0);
     EXPECT_EQ(r.lineFixed(), 0);  // parts of other kinds are cleared, not left as the caller's bytes
-    EXPECT_EQ(dll.moveComponent(&context, 254000, -254000, r.component()), 0);
+    EXPECT_EQ(dll.TMoveComponent(&context, 254000, -254000, r.component()), 0);
 
-    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 5);  // T1, fixed: TMoveItem moves it all the same
     EXPECT_EQ(r.lineFixed(), 1);
-    EXPECT_EQ(dll.moveItem(&context, 254000, 0, r.item()), 0);
+    EXPECT_EQ(dll.TMoveItem(&context, 254000, 0, r.item()), 0);
 
-    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 4);  // V1
     EXPECT_EQ(r.viaFixed(), 0);
-    EXPECT_NE(dll.moveLine(&context, 1, 1, r.line()), 0);  // not a line
-    EXPECT_EQ(dll.moveVia(&context, 0, 254000, r.via()), 0);
+    EXPECT_NE(dll.TMoveLine(&context, 1, 1, r.line()), 0);  // not a line
+    EXPECT_EQ(dll.TMoveVia(&context, 0, 254000, r.via()), 0);
 
-    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 7);  // L1, text
-    EXPECT_EQ(dll.moveItem(&context, -127000, 0, r.item()), 0);
+    EXPECT_EQ(dll.TMoveItem(&context, -127000, 0, r.item()), 0);
 
-    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 9);  // J1, 240000 DBU from the right edge
-    EXPECT_NE(dll.moveComponent(&context, 240001, 0, r.component()), 0);
-    EXPECT_EQ(dll.moveComponent(&context, 240000, 0, r.component()), 0);
+    EXPECT_NE(dll.TMoveComponent(&context, 240001, 0, r.component()), 0);
+    EXPECT_EQ(dll.TMoveComponent(&context, 240000, 0, r.component()), 0);
 
-    ASSERT_EQ(dll.next(&context, r.item()), 0);
+    ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
     EXPECT_EQ(r.type(), 4);  // V2, fixed
     EXPECT_EQ(r.viaFixed(), 1);
-    EXPECT_NE(dll.next(&context, r.item()), 0);
-    EXPECT_EQ(dll.close(&context, ""), 0);
+    EXPECT_NE(dll.TGetNextSelectedItem(&context, r.item()), 0);
+    EXPECT_EQ(dll.TCloseDesign(&context, ""), 0);
 
     EXPECT_EQ(simtest::ReadFile(design),
               "# test board\n"
@@ -214,9 +189,9 @@ TEST_F(Dbx32Dll, CloseReplacesTheDesignFileInOneStep) {
     ASSERT_NE(before, 0u);
     ASSERT_EQ(Open(), 0);
     Record r;
-    ASSERT_EQ(dll.first(&context, r.item()), 0);
-    ASSERT_EQ(dll.moveItem(&context, 2540, 0, r.item()), 0);
-    ASSERT_EQ(dll.close(&context, ""), 0) << simtest::ReadFile(log);
+    ASSERT_EQ(dll.TGetFirstSelectedItem(&context, r.item()), 0);
+    ASSERT_EQ(dll.TMoveItem(&context, 2540, 0, r.item()), 0);
+    ASSERT_EQ(dll.TCloseDesign(&context, ""), 0) << simtest::ReadFile(log);
 
     EXPECT_NE(FileId(design), before);
     const std::string now = simtest::ReadFile(design);
@@ -233,9 +208,9 @@ TEST_F(Dbx32Dll, FailedSaveLeavesTheDesignAsItWas) {
     ASSERT_TRUE(CreateDirectoryA((design + ".tmp").c_str(), nullptr));  // the new file cannot be made
     ASSERT_EQ(Open(), 0);
     Record r;
-    ASSERT_EQ(dll.first(&context, r.item()), 0);
-    ASSERT_EQ(dll.moveItem(&context, 2540, 0, r.item()), 0);
-    EXPECT_NE(dll.close(&context, ""), 0);
+    ASSERT_EQ(dll.TGetFirstSelectedItem(&context, r.item()), 0);
+    ASSERT_EQ(dll.TMoveItem(&context, 2540, 0, r.item()), 0);
+    EXPECT_NE(dll.TCloseDesign(&context, ""), 0);
     EXPECT_EQ(simtest::ReadFile(design), DESIGN);
     const std::vector<std::string> l = ReadLines(log);
     ASSERT_EQ(l.size(), 1u);
@@ -249,17 +224,17 @@ TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
     SetEnv("VECTRIM_SIM_DESIGN", missing);
     EXPECT_NE(Open(), 0);
     Record r;
-    EXPECT_NE(dll.first(&context, r.item()), 0);
-    EXPECT_NE(dll.moveItem(&context, 1, 1, r.item()), 0);
-    EXPECT_NE(dll.close(&context, ""), 0);
+    EXPECT_NE(dll.TGetFirstSelectedItem(&context, r.item()), 0);
+    EXPECT_NE(dll.TMoveItem(&context, 1, 1, r.item()), 0);
+    EXPECT_NE(dll.TCloseDesign(&context, ""), 0);
 
     SetEnv("VECTRIM_SIM_DESIGN", design);
     WriteFile(design, "workspace 0 0 100 100\nvia V1 50 50 fixed=0 selected=1\nvia V2 50 500 fixed=0 selected=1\n");
     EXPECT_NE(Open(), 0);
-    EXPECT_NE(dll.close(&context, ""), 0);
+    EXPECT_NE(dll.TCloseDesign(&context, ""), 0);
     DbxContext garbage;
     std::memset(&garbage, 0x5A, sizeof garbage);
-    EXPECT_NE(dll.close(&garbage, ""), 0);
+    EXPECT_NE(dll.TCloseDesign(&garbage, ""), 0);
 
     const std::vector<std::string> l = ReadLines(log);
     ASSERT_EQ(l.size(), 2u);
@@ -285,17 +260,17 @@ TEST(Dbx32DllDefault, OpensDesignBesideTheDll) {
         EXPECT_STREQ(loaded, copy.c_str());
 
         DbxContext context;
-        EXPECT_NE(dll.open(0, 16000, "pcb", &context), 0);
+        EXPECT_NE(dll.TOpenDesign(0, 16000, "pcb", &context), 0);
         const std::vector<std::string> l = ReadLines(folder.File("log.txt"));
         ASSERT_EQ(l.size(), 1u);
         EXPECT_NE(l[0].find(folder.File("design.txt") + ": cannot open the design file"), std::string::npos) << l[0];
 
         WriteFile(folder.File("design.txt"), "workspace 0 0 10 10\nvia V1 5 5 fixed=0 selected=1\n");
-        ASSERT_EQ(dll.open(0, 16000, "pcb", &context), 0);
+        ASSERT_EQ(dll.TOpenDesign(0, 16000, "pcb", &context), 0);
         DbxItem item;
-        EXPECT_EQ(dll.first(&context, &item), 0);
+        EXPECT_EQ(dll.TGetFirstSelectedItem(&context, &item), 0);
         EXPECT_EQ(item.itemType, 4);
-        EXPECT_EQ(dll.close(&context, ""), 0);
+        EXPECT_EQ(dll.TCloseDesign(&context, ""), 0);
     }
     ClearEnv("VECTRIM_SIM_LOG");
 }
