@@ -14,19 +14,11 @@
 #include "DbxAbi.h"
 #include "SimTestFiles.h"
 
+using simtest::BuildPath;
 using simtest::ReadLines;
 using simtest::WriteFile;
 
 namespace {
-
-// The build path is a Unix path; under Wine the Unix root is drive Z:.
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
 
 const char* const NAMES[] = {"TOpenDesign",      "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
                              "TMoveItem",        "TMoveComponent", "TMoveLine",           "TMoveVia"};
@@ -100,7 +92,7 @@ protected:
         SetEnv("VECTRIM_SIM_DESIGN", design);
         SetEnv("VECTRIM_SIM_JOURNAL", journal);
         SetEnv("VECTRIM_SIM_LOG", log);
-        ASSERT_NE(dll.module, nullptr) << "cannot load " << WindowsPath(VECTRIM_SIM_DLL_PATH);
+        ASSERT_NE(dll.module, nullptr) << "cannot load " << BuildPath(VECTRIM_SIM_DLL_PATH);
         ASSERT_TRUE(dll.Complete());
         std::memset(&context, 0xA5, sizeof context);
     }
@@ -113,7 +105,7 @@ protected:
 
     simtest::TempFolder folder;
     std::string design, journal, log;
-    Dll dll{WindowsPath(VECTRIM_SIM_DLL_PATH)};
+    Dll dll{BuildPath(VECTRIM_SIM_DLL_PATH)};
     DbxContext context;
 };
 
@@ -249,7 +241,7 @@ TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
 TEST(Dbx32DllDefault, OpensDesignBesideTheDll) {
     simtest::TempFolder folder;
     const std::string copy = folder.File("Dbx32.dll");
-    ASSERT_TRUE(CopyFileA(WindowsPath(VECTRIM_SIM_DLL_PATH).c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(BuildPath(VECTRIM_SIM_DLL_PATH).c_str(), copy.c_str(), FALSE));
     ClearEnv("VECTRIM_SIM_DESIGN");
     SetEnv("VECTRIM_SIM_LOG", folder.File("log.txt"));
     {

@@ -57,14 +57,19 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-// The sample board, by a path the test binary can open on either target.
-inline std::string SamplePath() {
-    std::string path = VECTRIM_SIM_SAMPLE_PATH;
+// A path from the build, as the test binary can open it on either target.
+inline std::string BuildPath(std::string path) {
 #if defined(_WIN32)
     // Built on Linux and run under Wine: the Unix root is drive Z:.
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
 #endif
     return path;
 }
+
+// The sample board.
+inline std::string SamplePath() { return BuildPath(VECTRIM_SIM_SAMPLE_PATH); }
 
 }  // namespace simtest
