@@ -18,8 +18,6 @@
 //   press-ok                   posts WM_COMMAND IDOK to every visible message box
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
-//   shot FILE [TITLE]          writes the screen area of the window (default the
-//                              main dialog) as a 24-bit BMP file
 //
 // Status: 0 done or found, 1 not found or timed out, 2 usage error.
 #include <windows.h>
@@ -366,46 +364,6 @@ int CmdSetPos(const std::vector<std::string>& a) {
     return SetWindowPos(dlg, nullptr, l, t, r - l, b - t, SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
 }
 
-int CmdShot(const std::vector<std::string>& a) {
-    if (a.size() < 2) return 2;
-    HWND h = a.size() > 2 ? FindVisible(a[2]) : FindMainDialog();
-    if (!h) return 1;
-    RECT r{};
-    GetWindowRect(h, &r);
-    int w = 0, hgt = 0;
-    std::vector<DWORD> px = ScreenPixels(r, w, hgt);
-    if (px.empty()) return 1;
-    FILE* f = std::fopen(a[1].c_str(), "wb");
-    if (!f) return 1;
-    int rowBytes = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh{};
-    BITMAPINFOHEADER ih{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + rowBytes * hgt;
-    ih.biSize = sizeof ih;
-    ih.biWidth = w;
-    ih.biHeight = hgt;  // bottom-up rows
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    ih.biCompression = BI_RGB;
-    std::fwrite(&fh, sizeof fh, 1, f);
-    std::fwrite(&ih, sizeof ih, 1, f);
-    std::vector<unsigned char> row(rowBytes, 0);
-    for (int y = hgt - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) {
-            DWORD p = px[static_cast<size_t>(y) * w + x];
-            row[x * 3 + 0] = p & 0xFF;
-            row[x * 3 + 1] = (p >> 8) & 0xFF;
-            row[x * 3 + 2] = (p >> 16) & 0xFF;
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
-    }
-    bool ok = std::fclose(f) == 0;
-    std::printf("{\"file\":%s,\"rect\":%s}\n", JsonString(a[1]).c_str(), RectJson(r).c_str());
-    return ok ? 0 : 1;
-}
-
 int Run(const std::vector<std::string>& a) {
     if (a.empty()) return 2;
     const std::string& c = a[0];
@@ -417,7 +375,6 @@ int Run(const std::vector<std::string>& a) {
     if (c == "press-ok") return CmdPressOk();
     if (c == "settext") return CmdSetText(a);
     if (c == "setpos") return CmdSetPos(a);
-    if (c == "shot") return CmdShot(a);
     std::fprintf(stderr, "winprobe: unknown command %s\n", c.c_str());
     return 2;
 }

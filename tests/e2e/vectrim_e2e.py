@@ -15,13 +15,12 @@ import os
 import queue
 import re
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
-import zlib
 
 # Control ids of the main dialog.
 IDC_FROM_X = 1000
@@ -159,10 +158,6 @@ class Probe:
 
     def set_position(self, rect):
         return self.cmd("setpos", *rect)[0] == 0
-
-    def shot(self, bmp_path, title=None):
-        fields = ["shot", to_windows_path(bmp_path)] + ([title] if title else [])
-        return self.cmd(*fields)[0] == 0
 
 
 def to_windows_path(path):
@@ -532,37 +527,16 @@ def write_design(path, workspace, items):
 
 
 # ---------------------------------------------------------------- pictures
-def bmp_to_png(bmp_path, png_path):
-    """Converts the probe's 24-bit BMP screenshot into a PNG file."""
-    with open(bmp_path, "rb") as f:
-        data = f.read()
-    if data[:2] != b"BM":
-        raise ValueError("not a BMP file: %s" % bmp_path)
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    if struct.unpack_from("<H", data, 28)[0] != 24:
-        raise ValueError("not a 24-bit BMP file: %s" % bmp_path)
-    rows = abs(height)
-    stride = (width * 3 + 3) & ~3
-    raw = bytearray()
-    for y in range(rows):
-        src_row = rows - 1 - y if height > 0 else y
-        bgr = data[offset + src_row * stride: offset + src_row * stride + width * 3]
-        rgb = bytearray(len(bgr))
-        rgb[0::3] = bgr[2::3]
-        rgb[1::3] = bgr[1::3]
-        rgb[2::3] = bgr[0::3]
-        raw += b"\0" + rgb
+XSHOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "scripts", "xshot.py")
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    png = (b"\x89PNG\r\n\x1a\n"
-           + chunk(b"IHDR", struct.pack(">IIBBBBB", width, rows, 8, 2, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-           + chunk(b"IEND", b""))
-    with open(png_path, "wb") as f:
-        f.write(png)
+def save_screen_png(rect, png_path):
+    """Saves the area (left, top, right, bottom) of the X screen, where Wine's
+    screen coordinates are the display's, as a PNG file. True on success."""
+    left, top, right, bottom = rect
+    done = subprocess.run([sys.executable, XSHOT, png_path, str(left), str(top), str(right - left),
+                           str(bottom - top)])
+    return done.returncode == 0 and os.path.exists(png_path)
 
 
 # ------------------------------------------------------------- design tool

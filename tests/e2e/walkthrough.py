@@ -51,13 +51,15 @@ def answer(run, probe_messages, shots, name=None):
     box = run.wait_message()
     say('    message box "%s": %s' % (box["title"], box["text"].replace("\n", " ")))
     if name:
-        bmp = os.path.join(shots, name + ".bmp")
-        if run.probe.shot(bmp, box["title"]) and os.path.exists(bmp):
-            e2e.bmp_to_png(bmp, os.path.join(shots, name + ".png"))
-            os.remove(bmp)
+        save_picture(box["rect"], os.path.join(shots, name + ".png"))
     probe_messages.append(box["text"])
     run.answer_with_return(box)
     say("    answered with Return")
+
+
+def save_picture(rect, png_path):
+    if not e2e.save_screen_png(rect, png_path):
+        say("    (could not save %s)" % os.path.basename(png_path))
 
 
 def press_move(run):
@@ -92,10 +94,7 @@ def walkthrough(run, out):
         run.click_control(IDC_ALL_ITEMS)
         run.set_coordinates(("0", "0"), ("0.5", "-0.5"))
         closes = run.journal_names().count("TCloseDesign")
-        bmp = os.path.join(out, "dialog.bmp")
-        if probe.shot(bmp) and os.path.exists(bmp):
-            e2e.bmp_to_png(bmp, os.path.join(out, "dialog.png"))
-            os.remove(bmp)
+        save_picture(run.dialog()["rect"], os.path.join(out, "dialog.png"))
         press_move(run)
         run.wait_closes(closes + 1)
         if run.message_boxes():
