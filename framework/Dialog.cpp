@@ -1,37 +1,134 @@
 // Modal dialogs: creation from the template, centring, the modal loop.
 #include "Dialog.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "WinApp.h"
 
+// The creation hook (below); a friend of CWnd, so that it can attach.
+LRESULT CALLBACK FrameworkCreationHook(int code, WPARAM wParam, LPARAM lParam);
+
 namespace {
 
-// The window that the creation hook attaches to the next window created on
-// this thread: the dialog that DoModal is creating.
-CWnd* s_pWndBeingCreated = nullptr;
-HHOOK s_hCreationHook = nullptr;
+// The creation hook of this thread, installed by the first dialog the thread
+// runs and kept for the thread's life, and the window object it attaches to
+// the dialog window that DoModal is creating (null while no creation waits).
+thread_local HHOOK t_hCreationHook = nullptr;
+thread_local CWnd* t_pWndBeingCreated = nullptr;
+
+// The system's dialog window class, as GetClassName names it.
+const char DIALOG_CLASS_NAME[] = "#32770";
 
 // The dialog procedure the system's dialog manager calls from its default
 // processing. Every message has been through the message map by then
 // (WM_INITDIALOG never gets here), so nothing is left to do.
 INT_PTR CALLBACK DialogProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-// Where the style and the position lie in a dialog template: after the
-// version, signature, help id and extended style of an extended template,
-// at the start of a classic one.
-struct TemplateLayout {
-    size_t style, x, y;
+// The fixed parts at the start of a dialog template, as the resource compiler
+// writes them: WORD-aligned, without padding. Only the style and the position
+// are read (and the style changed); the variable parts that follow (menu,
+// class, caption, font, controls) are left as they are.
+#pragma pack(push, 2)
+struct DialogTemplateHeader {  // a classic template (DLGTEMPLATE)
+    DWORD style;
+    DWORD exStyle;
+    WORD itemCount;
+    short x, y, cx, cy;
+};
+struct DialogTemplateExHeader {  // an extended template (DIALOGEX)
+    WORD version;                // 1
+    WORD signature;              // 0xFFFF
+    DWORD helpId;
+    DWORD exStyle;
+    DWORD style;
+    WORD itemCount;
+    short x, y, cx, cy;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(DialogTemplateHeader) == 18, "classic template header is 18 bytes");
+static_assert(offsetof(DialogTemplateHeader, style) == 0, "classic style at byte 0");
+static_assert(offsetof(DialogTemplateHeader, x) == 10, "classic x at byte 10");
+static_assert(offsetof(DialogTemplateHeader, y) == 12, "classic y at byte 12");
+static_assert(sizeof(DialogTemplateExHeader) == 26, "extended template header is 26 bytes");
+static_assert(offsetof(DialogTemplateExHeader, style) == 12, "extended style at byte 12");
+static_assert(offsetof(DialogTemplateExHeader, x) == 18, "extended x at byte 18");
+static_assert(offsetof(DialogTemplateExHeader, y) == 20, "extended y at byte 20");
+
+// A copy of a template whose style can be read and changed.
+class DialogTemplateCopy {
+public:
+    DialogTemplateCopy(const BYTE* data, DWORD size) : m_bytes(data, data + size)
+    {
+        WORD start[2] = {};
+        if (size >= sizeof start) std::memcpy(start, data, sizeof start);
+        m_bExtended = start[0] == 1 && start[1] == 0xFFFF;
+    }
+
+    // FALSE when the bytes are too short to hold the header.
+    bool Valid() const
+    {
+        return m_bytes.size() >= (m_bExtended ? sizeof(DialogTemplateExHeader) : sizeof(DialogTemplateHeader));
+    }
+
+    DWORD Style() const { return m_bExtended ? Read<DialogTemplateExHeader>().style : Read<DialogTemplateHeader>().style; }
+    short X() const { return m_bExtended ? Read<DialogTemplateExHeader>().x : Read<DialogTemplateHeader>().x; }
+    short Y() const { return m_bExtended ? Read<DialogTemplateExHeader>().y : Read<DialogTemplateHeader>().y; }
+
+    void SetStyle(DWORD style)
+    {
+        if (m_bExtended) {
+            DialogTemplateExHeader header = Read<DialogTemplateExHeader>();
+            header.style = style;
+            std::memcpy(m_bytes.data(), &header, sizeof header);
+        } else {
+            DialogTemplateHeader header = Read<DialogTemplateHeader>();
+            header.style = style;
+            std::memcpy(m_bytes.data(), &header, sizeof header);
+        }
+    }
+
+    LPCDLGTEMPLATEA Get() const { return reinterpret_cast<LPCDLGTEMPLATEA>(m_bytes.data()); }
+
+private:
+    template <class Header>
+    Header Read() const
+    {
+        Header header;
+        std::memcpy(&header, m_bytes.data(), sizeof header);
+        return header;
+    }
+
+    std::vector<BYTE> m_bytes;  // the vector's storage is aligned well beyond the template's WORDs
+    bool m_bExtended = false;
 };
 
-TemplateLayout LayoutOf(const std::vector<BYTE>& bytes)
+// Whether a window whose creation the hook sees is the dialog that DoModal is
+// creating. The thread's default input-method window (class "IME", class
+// style CS_IME) can be created as part of creating the thread's first
+// top-level window and reach the hook before the dialog does; input methods
+// and the system create other hidden helper windows on a thread too. The
+// class is asked of the window itself: the class name in CBT_CREATEWND's
+// CREATESTRUCT is not always valid for windows the system creates.
+bool IsDialogWindow(HWND hWnd)
 {
-    WORD version = 0, signature = 0;
-    std::memcpy(&version, &bytes[0], sizeof version);
-    std::memcpy(&signature, &bytes[2], sizeof signature);
-    if (version == 1 && signature == 0xFFFF) return {12, 18, 20};
-    return {0, 10, 12};
+    if ((GetClassLongPtrA(hWnd, GCL_STYLE) & CS_IME) != 0) return false;
+    char className[64] = {};
+    if (GetClassNameA(hWnd, className, sizeof className) == 0) return false;
+    if (lstrcmpiA(className, "IME") == 0) return false;
+    return lstrcmpA(className, DIALOG_CLASS_NAME) == 0;
+}
+
+// Installs the thread's creation hook if it is not there yet. FALSE when it
+// cannot be installed.
+bool InstallCreationHook()
+{
+    if (t_hCreationHook == nullptr) {
+        t_hCreationHook = SetWindowsHookExA(WH_CBT, FrameworkCreationHook, nullptr, GetCurrentThreadId());
+    }
+    return t_hCreationHook != nullptr;
 }
 
 bool IsInputMessage(const MSG& msg)
@@ -44,20 +141,24 @@ bool IsKeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-// Attaches the window being created to its object before the window gets its
-// first message, then removes itself: the dialog's controls and any window
-// its initialisation opens are created without it.
+// Attaches the dialog window that DoModal is creating to its object before
+// the window gets its first message. Every other window created meanwhile
+// (an input-method window, a helper window, any window whose class is not the
+// dialog class) is passed over, and the hook goes on waiting for the dialog.
+// Once the dialog is attached, the dialog's controls and any window its
+// initialisation opens are passed over too. Every event goes on to the next
+// hook of the thread.
 LRESULT CALLBACK FrameworkCreationHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_CREATEWND && s_pWndBeingCreated != nullptr) {
-        CWnd* pWnd = s_pWndBeingCreated;
-        s_pWndBeingCreated = nullptr;
-        UnhookWindowsHookEx(s_hCreationHook);
-        s_hCreationHook = nullptr;
-        pWnd->Attach(reinterpret_cast<HWND>(wParam));
-        return 0;
+    if (code == HCBT_CREATEWND && t_pWndBeingCreated != nullptr) {
+        HWND hWnd = reinterpret_cast<HWND>(wParam);
+        if (IsDialogWindow(hWnd)) {
+            CWnd* pWnd = t_pWndBeingCreated;
+            t_pWndBeingCreated = nullptr;
+            pWnd->Attach(hWnd);
+        }
     }
-    return CallNextHookEx(s_hCreationHook, code, wParam, lParam);
+    return CallNextHookEx(t_hCreationHook, code, wParam, lParam);
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -70,24 +171,33 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 INT_PTR CDialog::DoModal()
 {
+    const INT_PTR result = CreateAndRun();
+    // However the run went, also when the dialog could not even be created,
+    // the object is no longer the application's main window once DoModal
+    // returns (the end of its window clears that only for a window that
+    // existed).
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    return result;
+}
+
+INT_PTR CDialog::CreateAndRun()
+{
     HINSTANCE instance = AfxGetInstanceHandle();
     HRSRC resource = FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), RT_DIALOG);
     HGLOBAL loaded = resource != nullptr ? LoadResource(instance, resource) : nullptr;
     const BYTE* data = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
     const DWORD size = resource != nullptr ? SizeofResource(instance, resource) : 0;
-    if (data == nullptr || size < 22) return -1;
+    if (data == nullptr) return -1;
 
     // A copy of the template without WS_VISIBLE, so the dialog is created hidden.
-    std::vector<BYTE> dialogTemplate(data, data + size);
-    const TemplateLayout layout = LayoutOf(dialogTemplate);
-    DWORD style = 0;
-    short x = 0, y = 0;
-    std::memcpy(&style, &dialogTemplate[layout.style], sizeof style);
-    std::memcpy(&x, &dialogTemplate[layout.x], sizeof x);
-    std::memcpy(&y, &dialogTemplate[layout.y], sizeof y);
-    style &= ~static_cast<DWORD>(WS_VISIBLE);
-    std::memcpy(&dialogTemplate[layout.style], &style, sizeof style);
-    m_bTemplateMayBeCentred = x == 0 && y == 0 && (style & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) == 0;
+    DialogTemplateCopy dialogTemplate(data, size);
+    if (!dialogTemplate.Valid()) return -1;
+    const DWORD style = dialogTemplate.Style() & ~static_cast<DWORD>(WS_VISIBLE);
+    dialogTemplate.SetStyle(style);
+    m_bTemplateMayBeCentred = dialogTemplate.X() == 0 && dialogTemplate.Y() == 0 &&
+                              (style & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) == 0;
+    if (!InstallCreationHook()) return -1;
 
     // The owner: the parent, or else the main window (unless that is this
     // dialog). It takes no input while the dialog runs.
@@ -101,13 +211,15 @@ INT_PTR CDialog::DoModal()
 
     m_bEnded = false;
     m_nModalResult = -1;
-    s_pWndBeingCreated = this;
-    s_hCreationHook = SetWindowsHookExA(WH_CBT, FrameworkCreationHook, nullptr, GetCurrentThreadId());
-    HWND created = CreateDialogIndirectParamA(instance, reinterpret_cast<LPCDLGTEMPLATEA>(dialogTemplate.data()),
-                                              owner, DialogProcedure, 0);
-    if (s_hCreationHook != nullptr) UnhookWindowsHookEx(s_hCreationHook);  // no window was created
-    s_hCreationHook = nullptr;
-    s_pWndBeingCreated = nullptr;
+    t_pWndBeingCreated = this;
+    HWND created = CreateDialogIndirectParamA(instance, dialogTemplate.Get(), owner, DialogProcedure, 0);
+    t_pWndBeingCreated = nullptr;  // still set when no dialog window was created
+    if (created != nullptr && created != m_hWnd) {
+        // A window that is not ours (its template names a class other than
+        // the dialog class): nothing would handle it or end its loop.
+        DestroyWindow(created);
+        created = nullptr;
+    }
 
     // A dialog ended during its initialisation is never shown.
     if (created != nullptr && !m_bEnded) {

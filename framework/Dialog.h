@@ -14,7 +14,8 @@ public:
     // Creates the dialog hidden, runs its initialisation, centres it (see
     // Dialog.cpp), shows it and runs its modal loop until EndDialog. The
     // owner is disabled meanwhile. Returns the value given to EndDialog, or
-    // -1 when the dialog could not be created.
+    // -1 when the dialog could not be created. Afterwards the dialog is not
+    // the application's main window (m_pMainWnd) any more.
     virtual INT_PTR DoModal();
 
     // Ends the modal loop with the result; the window is then hidden and
@@ -36,6 +37,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    INT_PTR CreateAndRun();
     LRESULT HandleInitDialog();
     void CentreAfterInitialisation(POINT createdAt);
     void RunModalLoop();
