@@ -3,20 +3,8 @@
 
 #include <windows.h>
 
+#include "FrameworkIds.h"
 #include "Wnd.h"
-
-// The framework's Help command and the base of dialog help contexts
-// (context = HID_BASE_RESOURCE + the dialog's template id).
-#define ID_HELP 0xE146
-#define HID_BASE_RESOURCE 0x20000
-
-// The framework's own strings, in the program's string table.
-#ifndef AFX_IDP_FAILED_TO_LAUNCH_HELP
-#define AFX_IDP_FAILED_TO_LAUNCH_HELP 61703  // "Failed to launch help."
-#endif
-#ifndef AFX_IDP_PARSE_STRING_SIZE
-#define AFX_IDP_PARSE_STRING_SIZE 61716      // "Please enter no more than %1 characters."
-#endif
 
 // The one application object of the process. Its constructor registers it;
 // the entry point (WinMain.cpp) initialises the framework and calls
@@ -45,10 +33,16 @@ public:
     // draws them so.
     BOOL Enable3dControlsStatic();
 
+    // Shows the wait cursor (nCode 1) or ends one wait (nCode -1); when the
+    // last wait ends, the cursor from before the first one comes back.
+    virtual void DoWaitCursor(int nCode);
+
     CWnd* m_pMainWnd = nullptr;     // owner of framework messages and the target of ID_HELP
     HINSTANCE m_hInstance = nullptr;
     CString m_strAppName;           // the application's title
     CString m_strHelpFilePath;      // the executable's full path with ".HLP" for its extension
+    int m_nWaitCursorCount = 0;     // waits begun and not yet ended
+    HCURSOR m_hcurWaitCursorRestore = nullptr;  // the cursor from before the first wait
 };
 
 CWinApp* AfxGetApp();
@@ -56,8 +50,8 @@ HINSTANCE AfxGetInstanceHandle();
 const char* AfxGetAppName();
 
 // Fills in the application object's instance, title and help file path from
-// the running executable. FALSE when there is no application object or its
-// path cannot be had.
+// the running executable's full path, however long. FALSE when there is no
+// application object or its path cannot be had.
 BOOL AfxWinInit(HINSTANCE hInstance);
 
 // A string of the program's string table; empty when it is missing.

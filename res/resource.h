@@ -19,6 +19,3 @@
 #define IDC_MILS            1010
 #define IDC_MM              1011
 
-// Strings of the framework layer.
-#define AFX_IDP_FAILED_TO_LAUNCH_HELP  61703
-#define AFX_IDP_PARSE_STRING_SIZE      61716
