@@ -110,7 +110,7 @@ void CVectrimDlg::OnMm() { ChooseUnit(UNITS_MM, MM_ZERO_TEXT); }
 // The click has already checked All Items: the three kinds are cleared.
 void CVectrimDlg::OnAllItems()
 {
-    UpdateData(TRUE);
+    UpdateData(TRUE);  // result not looked at: the handler works on whatever the members now hold
     if (m_nAllItems == 0) {
         m_nComponents = 1;
         m_nLinesWires = 1;
@@ -121,26 +121,19 @@ void CVectrimDlg::OnAllItems()
 
 // The kind handlers flip their member: the click has already checked the
 // button, so the member, not the control, tells the state before the click.
-void CVectrimDlg::OnComponents()
+// All Items is cleared; the other two kinds keep their state.
+void CVectrimDlg::ToggleKind(int32_t& kind)
 {
     m_nAllItems = 1;
-    m_nComponents = m_nComponents == 0 ? 1 : 0;
+    kind = kind == 0 ? 1 : 0;
     UpdateData(FALSE);
 }
 
-void CVectrimDlg::OnLinesWires()
-{
-    m_nAllItems = 1;
-    m_nLinesWires = m_nLinesWires == 0 ? 1 : 0;
-    UpdateData(FALSE);
-}
+void CVectrimDlg::OnComponents() { ToggleKind(m_nComponents); }
 
-void CVectrimDlg::OnVias()
-{
-    m_nAllItems = 1;
-    m_nVias = m_nVias == 0 ? 1 : 0;
-    UpdateData(FALSE);
-}
+void CVectrimDlg::OnLinesWires() { ToggleKind(m_nLinesWires); }
+
+void CVectrimDlg::OnVias() { ToggleKind(m_nVias); }
 
 // Keeps the members up to date with what was typed, so that a handler's write
 // after a button click shows the typed texts again.
@@ -148,7 +141,18 @@ void CVectrimDlg::OnKillFocusCoordinate() { UpdateData(TRUE); }
 
 void CVectrimDlg::OnMoveSelection()
 {
+    // The result is not looked at: a failed read has already shown its
+    // message and left the members it did not reach as they were, and the
+    // pass runs on what the members hold.
     UpdateData(TRUE);
-    const MoveMessage message = RunMovePass(*this, m_context, m_bridge);
+
+    // The pass runs on this thread and takes input from nobody meanwhile: the
+    // wait cursor shows it, from the start of the pass until the design is
+    // released, and is gone before the pass's message appears.
+    MoveMessage message;
+    {
+        CWaitCursor wait;
+        message = RunMovePass(*this, m_context, m_bridge);
+    }
     if (message.HasMessage()) MessageBox(message.text, message.caption, message.style);
 }

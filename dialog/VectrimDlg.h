@@ -51,6 +51,7 @@ protected:
 
 private:
     void ChooseUnit(int32_t units, const char* zeroText);
+    void ToggleKind(int32_t& kind);
 
     DbxBridge& m_bridge;
 };

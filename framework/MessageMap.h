@@ -12,7 +12,8 @@
 // its base class's table, so a lookup that finds nothing in a class goes on in
 // its base. Each entry holds a small function, made by the macro, that casts
 // the target to the class and calls the handler with the message's arguments
-// unpacked. CWnd::WindowProc (Wnd.cpp) does the lookup.
+// unpacked. CWnd::WindowProc (Wnd.cpp) does the lookup; CallHandler runs the
+// handler.
 #pragma once
 
 #include <windows.h>
@@ -50,8 +51,20 @@ public:
     // Runs the entry for the command id with notification code 0, if any.
     bool OnCmdMsg(UINT id, LRESULT& result);
 
+    // The wait cursor during synchronous work (WaitCursor.h): shown from
+    // BeginWaitCursor until the matching EndWaitCursor.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
 protected:
     static const MessageMap* ThisMessageMap();
+
+    // Runs the entry's handler for this object: the one place where the
+    // framework calls a handler. An exception thrown by the handler ends
+    // there, so that none crosses into the system's code that called the
+    // window procedure; the message then counts as not handled and gets the
+    // default processing. FALSE in that case.
+    bool CallHandler(const MessageMapEntry& entry, WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
 #define DECLARE_MESSAGE_MAP()                              \

@@ -4,10 +4,11 @@
 // ours is subclassed to it when it is created, see Dialog.cpp), which finds the
 // CWnd and calls its WindowProc. WindowProc looks the message up in the
 // object's message map (most derived class first, MessageMap.h); a handler that
-// is found runs and its result is the message's result. Otherwise a command
-// (WM_COMMAND that no control sent) goes on to the application object's map,
-// and everything still unhandled goes to Default(): the window class's own
-// procedure, which for a dialog is the system's dialog procedure.
+// is found runs (CCmdTarget::CallHandler) and its result is the message's
+// result. Otherwise a command (WM_COMMAND that no control sent) goes on to the
+// application object's map, and everything still unhandled, or left by a
+// handler that threw, goes to Default(): the window class's own procedure,
+// which for a dialog is the system's dialog procedure.
 #include "Wnd.h"
 
 #include "DataExchange.h"
@@ -38,9 +39,20 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
 bool CCmdTarget::OnCmdMsg(UINT id, LRESULT& result)
 {
     const MessageMapEntry* entry = FindMessageEntry(WM_COMMAND, 0, id);
-    if (entry == nullptr) return false;
-    result = entry->handler(*this, id, 0);
-    return true;
+    return entry != nullptr && CallHandler(*entry, id, 0, result);
+}
+
+bool CCmdTarget::CallHandler(const MessageMapEntry& entry, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    try {
+        result = entry.handler(*this, wParam, lParam);
+        return true;
+    } catch (...) {
+        // The program's own code throws nothing; what can arrive here is a
+        // failed allocation inside a handler. Unwinding through the system's
+        // frames is undefined, so it stops here.
+        return false;
+    }
 }
 
 CWnd::~CWnd()
@@ -107,8 +119,7 @@ bool CWnd::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         entry = FindMessageEntry(message, 0, 0);
         if (entry == nullptr) return false;
     }
-    result = entry->handler(*this, wParam, lParam);
-    return true;
+    return CallHandler(*entry, wParam, lParam, result);
 }
 
 void CWnd::OnWindowDestroyed()
@@ -138,10 +149,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
-    const bool outer = m_bInDataExchange;
-    m_bInDataExchange = true;
+    // The flag is put back however the exchange ends, also by an exception
+    // that the handler's caller stops (CCmdTarget::CallHandler).
+    struct ExchangeScope {
+        bool& flag;
+        const bool outer;
+        explicit ExchangeScope(bool& f) : flag(f), outer(f) { flag = true; }
+        ~ExchangeScope() { flag = outer; }
+    } scope(m_bInDataExchange);
     DoDataExchange(&dx);
-    m_bInDataExchange = outer;
     return dx.Failed() ? FALSE : TRUE;
 }
 
