@@ -106,19 +106,18 @@ private:
 };
 
 // Whether a window whose creation the hook sees is the dialog that DoModal is
-// creating. The thread's default input-method window (class "IME", class
-// style CS_IME) can be created as part of creating the thread's first
-// top-level window and reach the hook before the dialog does; input methods
-// and the system create other hidden helper windows on a thread too. The
-// class is asked of the window itself: the class name in CBT_CREATEWND's
-// CREATESTRUCT is not always valid for windows the system creates.
+// creating: a window of the system's dialog class. Every other window is
+// passed over, in particular the thread's default input-method window (class
+// "IME", class style CS_IME), which the system can create as part of creating
+// the thread's first top-level window, so that it reaches the hook before the
+// dialog does, and the hidden helper windows that input methods and the
+// system create on a thread. The class is asked of the window itself: the
+// class name in CBT_CREATEWND's CREATESTRUCT is not always valid for windows
+// the system creates.
 bool IsDialogWindow(HWND hWnd)
 {
-    if ((GetClassLongPtrA(hWnd, GCL_STYLE) & CS_IME) != 0) return false;
-    char className[64] = {};
-    if (GetClassNameA(hWnd, className, sizeof className) == 0) return false;
-    if (lstrcmpiA(className, "IME") == 0) return false;
-    return lstrcmpA(className, DIALOG_CLASS_NAME) == 0;
+    char className[sizeof DIALOG_CLASS_NAME + 1] = {};
+    return GetClassNameA(hWnd, className, sizeof className) != 0 && lstrcmpA(className, DIALOG_CLASS_NAME) == 0;
 }
 
 // Installs the thread's creation hook if it is not there yet. FALSE when it
