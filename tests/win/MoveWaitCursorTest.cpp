@@ -1,0 +1,184 @@
+// The wait cursor during a Move pass, under Wine: the cursor that each bridge
+// call meets, and the cursor when the pass's message box is created.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "RecordingBridge.h"
+#include "VectrimDlg.h"
+
+namespace {
+
+HCURSOR SystemCursor(int id) { return LoadCursorA(nullptr, MAKEINTRESOURCEA(id)); }
+const int CURSOR_WAIT = 32514;   // IDC_WAIT
+const int CURSOR_CROSS = 32515;  // IDC_CROSS
+
+// The recording bridge, which also notes the cursor at each call.
+class CursorRecordingBridge : public RecordingBridge {
+public:
+    using RecordingBridge::RecordingBridge;
+    std::vector<HCURSOR> cursors;  // one per call, in the order of calls
+
+    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TOpenDesign(mode, version, kind, context);
+    }
+    int32_t TCloseDesign(DbxContext* context, const char* text) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TCloseDesign(context, text);
+    }
+    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TGetFirstSelectedItem(context, item);
+    }
+    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TGetNextSelectedItem(context, item);
+    }
+    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TMoveItem(context, dx, dy, item);
+    }
+    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* part) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TMoveComponent(context, dx, dy, part);
+    }
+    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* part) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TMoveLine(context, dx, dy, part);
+    }
+    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* part) override
+    {
+        cursors.push_back(GetCursor());
+        return RecordingBridge::TMoveVia(context, dx, dy, part);
+    }
+};
+
+// The cursor at the creation of each message box on the thread.
+std::vector<HCURSOR> s_boxCursors;
+
+LRESULT CALLBACK NoteBoxCursorHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    char className[16] = {};
+    if (code == HCBT_CREATEWND && GetClassNameA(reinterpret_cast<HWND>(wParam), className, sizeof className) != 0 &&
+        lstrcmpA(className, "#32770") == 0) {
+        s_boxCursors.push_back(GetCursor());
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Each pass: the selection, what the recording bridge refuses, the message it
+// ends with ("" for none) and its calls. The connection check at start makes
+// the first two calls, open and close, and the pass follows them.
+struct PassCase {
+    const char* name;
+    std::vector<RecordingBridge::Item> selection;
+    int refuseMoveCall;
+    const char* message;
+    const char* passTrace;
+};
+
+TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
+{
+    const PassCase cases[] = {
+        {"fixed item", {{DBX_ITEM_COMPONENT, false, 1}, {DBX_ITEM_COMPONENT, true, 2}}, 0,
+         "Fixed Items cannot be moved!", "open first comp#1 next next close"},
+        {"refusal", {{DBX_ITEM_COMPONENT, false, 1}, {DBX_ITEM_COMPONENT, false, 2}}, 2,
+         "Component Outside the Workspace!", "open first comp#1 next comp#2 close"},
+        {"no selection", {}, 0, "No Selected Items!", "open first close"},
+        {"no message", {{DBX_ITEM_COMPONENT, false, 1}}, 0, "", "open first comp#1 next close"},
+    };
+    const HCURSOR wait = SystemCursor(CURSOR_WAIT);
+    const HCURSOR before = SystemCursor(CURSOR_CROSS);
+
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorRecordingBridge bridge(c.selection);
+        bridge.refuseMoveCall = c.refuseMoveCall;
+        CVectrimDlg dlg(bridge);
+        HCURSOR after = nullptr;
+        s_boxCursors.clear();
+
+        HHOOK hook = nullptr;
+        RunModal(dlg, [&](Driver& driver) {
+            HWND hDlg = driver.WaitForDialog();
+            driver.OnDialogThread([&] {
+                hook = SetWindowsHookExA(WH_CBT, NoteBoxCursorHook, nullptr, GetCurrentThreadId());
+                SetCursor(before);
+            });
+            driver.Click(GetDlgItem(hDlg, IDC_MOVE));
+            if (*c.message != '\0') {
+                HWND box = driver.WaitForMessageBox(hDlg);
+                EXPECT_EQ(Driver::BoxText(box), c.message);
+                driver.CloseMessageBox(box);
+            }
+            driver.OnDialogThread([&] { after = GetCursor(); });
+        });
+        UnhookWindowsHookEx(hook);
+
+        ASSERT_GE(bridge.calls.size(), 2u);
+        std::string trace = bridge.Trace();
+        ASSERT_EQ(trace.compare(0, 11, "open close "), 0) << trace;
+        EXPECT_EQ(trace.substr(11), c.passTrace);
+        ASSERT_EQ(bridge.cursors.size(), bridge.calls.size());
+        for (size_t i = 2; i < bridge.cursors.size(); ++i) {
+            EXPECT_EQ(bridge.cursors[i], wait) << "call " << i << ": " << bridge.calls[i].name;
+        }
+        if (*c.message != '\0') {
+            ASSERT_EQ(s_boxCursors.size(), 1u);
+            EXPECT_EQ(s_boxCursors[0], before) << "the cursor from before the pass is back when the box is created";
+        } else {
+            EXPECT_TRUE(s_boxCursors.empty());
+        }
+        // Afterwards the dialog may have set its own cursor for the pointer,
+        // but never the wait cursor.
+        EXPECT_NE(after, wait);
+    }
+}
+
+// A read that fails at the start of a Move command shows its message before
+// the pass begins, so without the wait cursor.
+TEST(MoveWaitCursorTest, FailedReadBeforeThePassShowsNoWaitCursor)
+{
+    CursorRecordingBridge bridge;
+    CVectrimDlg dlg(bridge);
+    const HCURSOR wait = SystemCursor(CURSOR_WAIT);
+    s_boxCursors.clear();
+
+    HHOOK hook = nullptr;
+    RunModal(dlg, [&](Driver& driver) {
+        HWND hDlg = driver.WaitForDialog();
+        driver.OnDialogThread([&] {
+            hook = SetWindowsHookExA(WH_CBT, NoteBoxCursorHook, nullptr, GetCurrentThreadId());
+            SetCursor(SystemCursor(CURSOR_CROSS));
+        });
+        // Another process can put a ninth character into an edit.
+        SendMessageA(GetDlgItem(hDlg, IDC_FROM_X), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123456789"));
+        driver.Click(GetDlgItem(hDlg, IDC_MOVE));
+        HWND box = driver.WaitForMessageBox(hDlg);
+        EXPECT_EQ(Driver::BoxText(box), "Please enter no more than 8 characters.");
+        driver.CloseMessageBox(box);
+        // The pass then refuses the range ("Coordinates out of range!"), and
+        // the edit's own failing read may repeat the first message: the end
+        // of the run closes them.
+        driver.Sync();
+    });
+    UnhookWindowsHookEx(hook);
+
+    ASSERT_FALSE(s_boxCursors.empty());
+    for (HCURSOR cursor : s_boxCursors) EXPECT_NE(cursor, wait);
+    EXPECT_EQ(bridge.Trace(), "open close");  // the pass refused the range before any call
+}
+
+}  // namespace
