@@ -1,5 +1,5 @@
-// How the framework ties a dialog object to its window, and what DoModal
-// leaves behind, under Wine with the real main dialog and a recording bridge.
+// The framework's dialog machinery under Wine: how a dialog object is tied to
+// its window, what DoModal leaves behind, and a handler that throws.
 #include <windows.h>
 
 #include <gtest/gtest.h>

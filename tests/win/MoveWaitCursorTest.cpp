@@ -78,6 +78,21 @@ LRESULT CALLBACK NoteBoxCursorHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Sets a cursor of its own just as the Move button's notification reaches the
+// dialog, so that the cursor from before the pass is known whatever the
+// pointer did before.
+HCURSOR s_cursorBeforePass = nullptr;
+
+LRESULT CALLBACK SetCursorBeforePassHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_COMMAND && LOWORD(sent->wParam) == IDC_MOVE &&
+        HIWORD(sent->wParam) == BN_CLICKED) {
+        SetCursor(s_cursorBeforePass);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Each pass: the selection, what the recording bridge refuses, the message it
 // ends with ("" for none) and its calls. The connection check at start makes
 // the first two calls, open and close, and the pass follows them.
@@ -101,6 +116,7 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
     };
     const HCURSOR wait = SystemCursor(CURSOR_WAIT);
     const HCURSOR before = SystemCursor(CURSOR_CROSS);
+    s_cursorBeforePass = before;
 
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,12 +126,12 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
         HCURSOR after = nullptr;
         s_boxCursors.clear();
 
-        HHOOK hook = nullptr;
+        HHOOK hook = nullptr, beforeHook = nullptr;
         RunModal(dlg, [&](Driver& driver) {
             HWND hDlg = driver.WaitForDialog();
             driver.OnDialogThread([&] {
                 hook = SetWindowsHookExA(WH_CBT, NoteBoxCursorHook, nullptr, GetCurrentThreadId());
-                SetCursor(before);
+                beforeHook = SetWindowsHookExA(WH_CALLWNDPROC, SetCursorBeforePassHook, nullptr, GetCurrentThreadId());
             });
             driver.Click(GetDlgItem(hDlg, IDC_MOVE));
             if (*c.message != '\0') {
@@ -126,6 +142,7 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
             driver.OnDialogThread([&] { after = GetCursor(); });
         });
         UnhookWindowsHookEx(hook);
+        UnhookWindowsHookEx(beforeHook);
 
         ASSERT_GE(bridge.calls.size(), 2u);
         std::string trace = bridge.Trace();
