@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DialogHarness.h"
+#include "FrameworkTestDialogs.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
 
@@ -145,6 +146,25 @@ TEST(DoModalTest, DialogIsNotTheMainWindowAfterDoModal)
     TheTestApp().m_pMainWnd = &missing;
     EXPECT_EQ(missing.DoModal(), -1);
     EXPECT_EQ(TheTestApp().m_pMainWnd, nullptr);
+}
+
+// A template that names a window class of its own gives a window that is not
+// the dialog's: it is passed over, so nothing of the framework would handle
+// it or end its modal loop. DoModal destroys it and fails instead of running.
+TEST(DoModalTest, DialogOfAnotherWindowClassDoesNotRun)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefDlgProcA;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = OWN_CLASS_TEST_NAME;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+
+    CDialog own(IDD_OWN_CLASS_TEST);
+    // (Were its modal loop to run, nothing would end it: the harness gives up.)
+    EXPECT_EQ(RunModal(own, [](Driver&) {}), -1);
+    EXPECT_EQ(own.m_hWnd, nullptr);
+    EXPECT_EQ(FindWindowA(OWN_CLASS_TEST_NAME, nullptr), nullptr);
 }
 
 // A handler that throws: the exception ends where the framework called the
