@@ -393,13 +393,19 @@ TEST_F(MainDialogTest, NinthCharacterCanBeNeitherTypedNorPasted)
 {
     RunModal(dlg, [&](Driver& driver) {
         Start(driver);
+        // An overlong text is taken out again, or the next focus change would
+        // open the framework's message inside the driver's synchronous call.
+        auto expectText = [&](int id, const char* text, const char* what) {
+            EXPECT_EQ(Text(id), text) << what;
+            if (Text(id).size() > 8) SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0"));
+        };
         driver.Type(Item(IDC_FROM_X), ".........");
-        EXPECT_EQ(Text(IDC_FROM_X), "........");
+        expectText(IDC_FROM_X, "........", "typed");
         driver.Type(Item(IDC_FROM_Y), "1.2.3.4.");
         EXPECT_EQ(Text(IDC_FROM_Y), "1.2.3.4.");
         PostMessageA(Item(IDC_FROM_Y), WM_CHAR, '5', 1);
         driver.Sync();
-        EXPECT_EQ(Text(IDC_FROM_Y), "1.2.3.4.") << "typed at the end of a full edit";
+        expectText(IDC_FROM_Y, "1.2.3.4.", "typed at the end of a full edit");
 
         // Ctrl+V, as the edit receives it from the keyboard, over the whole
         // text and at the end of a text of seven characters.
@@ -423,12 +429,12 @@ TEST_F(MainDialogTest, NinthCharacterCanBeNeitherTypedNorPasted)
         driver.Type(Item(IDC_TO_X), "");
         PostMessageA(Item(IDC_TO_X), WM_CHAR, 0x16, 1);
         driver.Sync();
-        EXPECT_EQ(Text(IDC_TO_X), "9.8.7.6.");
+        expectText(IDC_TO_X, "9.8.7.6.", "pasted over the whole text");
         driver.Type(Item(IDC_TO_Y), ".......");
         SendMessageA(Item(IDC_TO_Y), EM_SETSEL, 7, 7);
         PostMessageA(Item(IDC_TO_Y), WM_CHAR, 0x16, 1);
         driver.Sync();
-        EXPECT_EQ(Text(IDC_TO_Y), ".......9");
+        expectText(IDC_TO_Y, ".......9", "pasted at the end of seven characters");
     });
 }
 
