@@ -6,6 +6,9 @@ import vectrim_e2e as e2e
 from vectrim_e2e import IDC_ALL_ITEMS, IDC_FROM_X, IDC_TO_X
 
 RANGE_TEXT = "Coordinates out of range!"
+LIMIT_TEXT = "Please enter no more than 8 characters."
+# More message boxes than a test expects, after which it stops answering them.
+MAX_MESSAGES = 5
 
 
 class InputTest(e2e.VectrimTestCase):
@@ -44,22 +47,24 @@ class InputTest(e2e.VectrimTestCase):
         self.assertTrue(self.probe.set_text(IDC_FROM_X, "123456789"))
         self.assertEqual(run.control(IDC_FROM_X)["text"], "123456789")
         run.move()
-        box = run.wait_message()
-        self.assertMessage(box, "Please enter no more than 8 characters.")
-        texts = [box["text"]]
-        run.answer_with_return(box)
-        # The read stopped after taking the long text into From X; the pass
-        # goes on with it, and 123456789 mil is out of range. (The edit, which
-        # now has the focus, loses it to that box, and its own failing read
-        # may repeat the first message.)
-        while True:
+        # The read stops at the long text with the framework's message and
+        # gives its edit the focus; the pass goes on with the text taken into
+        # From X, and 123456789 mil is out of range. The pass's message box
+        # takes the focus from that edit, whose loss of focus reads the
+        # controls again and repeats the first message before the pass's own
+        # appears. Every box is answered with Return; more boxes than these
+        # three end the test.
+        boxes = []
+        for _ in range(MAX_MESSAGES):
             try:
-                box = run.wait_message(timeout=2)
+                box = run.wait_message(timeout=15 if not boxes else 3)
             except e2e.HarnessError:
                 break
-            texts.append(box["text"])
+            boxes.append(box)
             run.answer_with_return(box)
-        self.assertEqual(set(texts), {"Please enter no more than 8 characters.", RANGE_TEXT}, texts)
+        self.assertEqual([box["text"] for box in boxes], [LIMIT_TEXT, LIMIT_TEXT, RANGE_TEXT])
+        for box in boxes:
+            self.assertMessage(box, box["text"])
         self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
         self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
         self.assertEqual(run.dialog()["focus"], IDC_FROM_X, "the long text's edit has the focus")

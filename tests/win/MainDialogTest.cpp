@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DialogHarness.h"
@@ -196,6 +198,7 @@ TEST_F(MainDialogTest, KindTogglesFollowTheirStateMachine)
         {IDC_COMPONENTS, false, true, false, false},
         {IDC_COMPONENTS, false, false, false, false},
         {IDC_ALL_ITEMS, true, false, false, false},
+        {IDC_COMPONENTS, false, true, false, false},
     };
 
     RunModal(dlg, [&](Driver& driver) {
@@ -252,6 +255,12 @@ TEST_F(MainDialogTest, UnitButtonsResetEveryCoordinate)
         ExpectAllEdits("00000.0");
         EXPECT_TRUE(Checked(IDC_MILS));
         EXPECT_FALSE(Checked(IDC_MM));
+
+        driver.Type(Item(IDC_FROM_X), "42");
+        driver.Type(Item(IDC_TO_Y), "-8.5");
+        driver.Click(Item(IDC_MILS));  // already checked: resets all the same
+        ExpectAllEdits("00000.0");
+        EXPECT_TRUE(Checked(IDC_MILS));
         int32_t units = -2;
         driver.OnDialogThread([&] { units = dlg.m_nUnits; });
         EXPECT_EQ(units, 0);
@@ -332,6 +341,103 @@ TEST_F(MainDialogTest, OverlongTextFailsTheReadAndDropsNotifications)
     });
 }
 
+// A read of a radio group gives the number of its checked button, or -1 when
+// none is checked, whatever the member held before. The checks are set
+// without a click, so no handler runs.
+TEST_F(MainDialogTest, RadioReadGivesTheCheckedNumberOrMinusOne)
+{
+    using Member = int32_t CVectrimDlg::*;
+    struct Row {
+        const char* name;
+        Member member;
+        int32_t before;
+        std::vector<std::pair<int, bool>> checks;  // every button of the group
+        int32_t after;
+    };
+    const Row rows[] = {
+        {"All Items clear, held 0", &CVectrimDlg::m_nAllItems, 0, {{IDC_ALL_ITEMS, false}}, -1},
+        {"Components clear, held 0", &CVectrimDlg::m_nComponents, 0, {{IDC_COMPONENTS, false}}, -1},
+        {"Lines/Wires clear, held 1", &CVectrimDlg::m_nLinesWires, 1, {{IDC_LINES_WIRES, false}}, -1},
+        {"Vias clear, held 5", &CVectrimDlg::m_nVias, 5, {{IDC_VIAS, false}}, -1},
+        {"Vias checked, held 1", &CVectrimDlg::m_nVias, 1, {{IDC_VIAS, true}}, 0},
+        {"no unit checked, held MILS", &CVectrimDlg::m_nUnits, 0, {{IDC_MILS, false}, {IDC_MM, false}}, -1},
+        {"no unit checked, held MM", &CVectrimDlg::m_nUnits, 1, {{IDC_MILS, false}, {IDC_MM, false}}, -1},
+        {"MM checked, held MILS", &CVectrimDlg::m_nUnits, 0, {{IDC_MILS, false}, {IDC_MM, true}}, 1},
+        {"MILS checked, held -1", &CVectrimDlg::m_nUnits, -1, {{IDC_MILS, true}, {IDC_MM, false}}, 0},
+    };
+
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            BOOL read = FALSE;
+            int32_t after = -2;
+            driver.OnDialogThread([&] {
+                dlg.*row.member = row.before;
+                for (const auto& check : row.checks) {
+                    SendMessageA(Item(check.first), BM_SETCHECK, check.second ? BST_CHECKED : BST_UNCHECKED, 0);
+                }
+                read = dlg.UpdateData(TRUE);
+                after = dlg.*row.member;
+            });
+            EXPECT_TRUE(read);
+            EXPECT_EQ(after, row.after);
+        }
+    });
+}
+
+// The text limit holds against the user's own input: a ninth character can be
+// neither typed nor pasted. Nine periods fit the edit's width, so only the
+// limit can refuse the ninth.
+TEST_F(MainDialogTest, NinthCharacterCanBeNeitherTypedNorPasted)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        // An overlong text is taken out again, or the next focus change would
+        // open the framework's message inside the driver's synchronous call.
+        auto expectText = [&](int id, const char* text, const char* what) {
+            EXPECT_EQ(Text(id), text) << what;
+            if (Text(id).size() > 8) SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0"));
+        };
+        driver.Type(Item(IDC_FROM_X), ".........");
+        expectText(IDC_FROM_X, "........", "typed");
+        driver.Type(Item(IDC_FROM_Y), "1.2.3.4.");
+        EXPECT_EQ(Text(IDC_FROM_Y), "1.2.3.4.");
+        PostMessageA(Item(IDC_FROM_Y), WM_CHAR, '5', 1);
+        driver.Sync();
+        expectText(IDC_FROM_Y, "1.2.3.4.", "typed at the end of a full edit");
+
+        // Ctrl+V, as the edit receives it from the keyboard, over the whole
+        // text and at the end of a text of seven characters.
+        bool onClipboard = false;
+        driver.OnDialogThread([&] {
+            const char paste[] = "9.8.7.6.5";
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof paste);
+            if (memory == nullptr) return;
+            std::memcpy(GlobalLock(memory), paste, sizeof paste);
+            GlobalUnlock(memory);
+            if (!OpenClipboard(hDlg)) {
+                GlobalFree(memory);
+                return;
+            }
+            EmptyClipboard();
+            onClipboard = SetClipboardData(CF_TEXT, memory) != nullptr;
+            if (!onClipboard) GlobalFree(memory);
+            CloseClipboard();
+        });
+        ASSERT_TRUE(onClipboard) << "the clipboard could not be set";
+        driver.Type(Item(IDC_TO_X), "");
+        PostMessageA(Item(IDC_TO_X), WM_CHAR, 0x16, 1);
+        driver.Sync();
+        expectText(IDC_TO_X, "9.8.7.6.", "pasted over the whole text");
+        driver.Type(Item(IDC_TO_Y), ".......");
+        SendMessageA(Item(IDC_TO_Y), EM_SETSEL, 7, 7);
+        PostMessageA(Item(IDC_TO_Y), WM_CHAR, 0x16, 1);
+        driver.Sync();
+        expectText(IDC_TO_Y, ".......9", "pasted at the end of seven characters");
+    });
+}
+
 TEST_F(MainDialogTest, EnterAndAltMRunAMovePassAndKeepTheDialogOpen)
 {
     bridge.selection = {{DBX_ITEM_COMPONENT, false, 7}};
@@ -369,6 +475,40 @@ TEST_F(MainDialogTest, MoveMessageComesAfterTheDesignIsReleased)
         driver.CloseMessageBox(box);
         EXPECT_TRUE(IsWindowVisible(hDlg));
     });
+}
+
+// A host that has gone away since the start is met by the Move command: the
+// connection message with the stop sign, shown after the pass has released
+// the design; the dialog stays open, and the next Move reaches the host again.
+TEST_F(MainDialogTest, LostHostAtMoveShowsTheConnectionMessageAndStaysOpen)
+{
+    bridge.selection = {{DBX_ITEM_COMPONENT, false, 7}};
+    const INT_PTR result = RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        driver.OnDialogThread([&] { bridge.openResult = 1; });
+        driver.Click(Item(IDC_MOVE));
+        HWND box = driver.WaitForMessageBox(hDlg);
+        EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
+        EXPECT_EQ(Driver::Text(box), "Connection error");
+        EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
+                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+        EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+        EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
+        std::string trace;
+        driver.OnDialogThread([&] { trace = bridge.Trace(); });
+        EXPECT_EQ(trace, "open close open close");
+        driver.CloseMessageBox(box);
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+
+        driver.OnDialogThread([&] { bridge.openResult = 0; });
+        driver.Click(Item(IDC_MOVE));
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+        EXPECT_TRUE(IsWindowVisible(hDlg));
+    });
+
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(bridge.Trace(), "open close open close open first comp#7 next close");
 }
 
 TEST_F(MainDialogTest, EscCloseAndAltF4EndWithCancelAndNoBridgeCall)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DialogHarness.h"
 #include "IconPlacement.h"
@@ -30,6 +31,74 @@ TEST(IconOriginTest, CentresWithTruncatingDivision)
         EXPECT_EQ(at.x, c.x) << c.width << " x " << c.height;
         EXPECT_EQ(at.y, c.y) << c.width << " x " << c.height;
     }
+}
+
+// What the minimised dialog's painting sends itself: each WM_ICONERASEBKGND
+// with its arguments, and whether it came inside a WM_PAINT.
+struct IconErase {
+    HDC dc;
+    LPARAM lParam;
+    HWND dcWindow;
+    bool inPaint;
+};
+HWND s_painted = nullptr;
+int s_paintDepth = 0;
+std::vector<IconErase> s_iconErases;
+
+LRESULT CALLBACK WatchPaint(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->hwnd == s_painted) {
+        if (call->message == WM_PAINT) ++s_paintDepth;
+        if (call->message == WM_ICONERASEBKGND) {
+            HDC dc = reinterpret_cast<HDC>(call->wParam);
+            s_iconErases.push_back(IconErase{dc, call->lParam, WindowFromDC(dc), s_paintDepth > 0});
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK WatchPaintEnd(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->hwnd == s_painted && call->message == WM_PAINT) --s_paintDepth;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Wine gives a minimised window (160 x 24) an empty client area, so its
+// WM_PAINT has nothing to draw on; Windows versions that drew minimised
+// windows as icons made the whole icon the client area. This window procedure
+// does the same for the test, so that the minimised dialog's painting can be
+// seen.
+WNDPROC s_dialogProcedure = nullptr;
+
+LRESULT CALLBACK WholeIconIsClient(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCALCSIZE && IsIconic(hWnd)) return 0;
+    return CallWindowProcA(s_dialogProcedure, hWnd, message, wParam, lParam);
+}
+
+// The pixels of a device context's rectangle (0, 0, width, height), 32 bits each.
+std::vector<DWORD> Pixels(HDC source, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
 }
 
 std::string HelpFilePath()
@@ -78,6 +147,88 @@ TEST_F(ShellTest, DialogShowsTheApplicationIcon)
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_GETICON, ICON_BIG, 0)), icon);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_GETICON, ICON_SMALL, 0)), icon);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hDlg, WM_QUERYDRAGICON, 0, 0)), icon);
+    });
+}
+
+// Minimised, the dialog erases its background through WM_ICONERASEBKGND with
+// the paint device context and draws the application icon centred with
+// truncating division: Wine's minimised window is 160 x 24, and there a
+// 32 x 32 icon goes to (64, -3), since (24 - 32 + 1) / 2 is -3, not -4. The
+// area is first filled red and invalidated without erasing; the pixels are
+// compared with the same fill, erase and icon on a memory device context.
+// (Under Wine the default erase of an icon leaves the pixels as they were;
+// Windows paints the desktop's colour. The reference gets the same erase.)
+TEST_F(ShellTest, MinimisedDialogErasesAndCentresTheIcon)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        const int width = 160, height = 24;
+        RECT client = {};
+        std::vector<DWORD> shown, expected;
+        driver.OnDialogThread([&] {
+            ShowWindow(hDlg, SW_MINIMIZE);
+            s_dialogProcedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WholeIconIsClient)));
+            SetWindowPos(hDlg, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            GetClientRect(hDlg, &client);
+
+            HDC dc = GetDC(hDlg);
+            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+            FillRect(dc, &client, red);
+            ValidateRect(hDlg, nullptr);
+
+            s_painted = hDlg;
+            s_paintDepth = 0;
+            s_iconErases.clear();
+            HHOOK before = SetWindowsHookExA(WH_CALLWNDPROC, WatchPaint, nullptr, GetCurrentThreadId());
+            HHOOK after = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchPaintEnd, nullptr, GetCurrentThreadId());
+            InvalidateRect(hDlg, nullptr, FALSE);
+            UpdateWindow(hDlg);
+            UnhookWindowsHookEx(after);
+            UnhookWindowsHookEx(before);
+            s_painted = nullptr;
+
+            shown = Pixels(dc, width, height);
+            // The same fill, erase and icon at (64, -3) on a memory device
+            // context of the same size.
+            HDC memory = CreateCompatibleDC(dc);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            FillRect(memory, &client, red);
+            DefWindowProcA(hDlg, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+            DrawIcon(memory, 64, -3, dlg.m_hIcon);
+            expected = Pixels(memory, width, height);
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+            DeleteDC(memory);
+            DeleteObject(red);
+            ReleaseDC(hDlg, dc);
+
+            SetWindowLongPtrA(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_dialogProcedure));
+            ShowWindow(hDlg, SW_RESTORE);
+        });
+
+        ASSERT_EQ(client.right, width) << "the minimised window's size";
+        ASSERT_EQ(client.bottom, height) << "the minimised window's size";
+        ASSERT_EQ(s_iconErases.size(), 1u);
+        EXPECT_TRUE(s_iconErases[0].inPaint);
+        EXPECT_NE(s_iconErases[0].dc, nullptr);
+        EXPECT_EQ(s_iconErases[0].dcWindow, hDlg);
+        EXPECT_EQ(s_iconErases[0].lParam, 0);
+
+        ASSERT_EQ(shown.size(), expected.size());
+        size_t differing = 0;
+        int firstX = -1, firstY = -1;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if ((shown[i] & 0xFFFFFF) == (expected[i] & 0xFFFFFF)) continue;
+            if (differing++ == 0) {
+                firstX = static_cast<int>(i % width);
+                firstY = static_cast<int>(i / width);
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "first differing pixel at (" << firstX << ", " << firstY << ")";
+        EXPECT_TRUE(IsWindowVisible(hDlg));
     });
 }
 
@@ -187,3 +338,4 @@ TEST_F(ShellTest, FailedHelpShowsTheFrameworkMessage)
 }
 
 }  // namespace
+

@@ -79,18 +79,26 @@ RECT WorkArea()
     return work;
 }
 
-// Where a window of this size opens centred: the middle of the work area less
-// half the size, pushed back inside the work area where it would stick out.
-RECT CentredRect(int width, int height)
+// The centred rectangles below are worked out by hand for the test display:
+// a 1280 x 1024 screen without a taskbar, whose work area is the whole screen,
+// and the dialog's own outer size there, 365 x 196 pixels (its 205 x 105
+// dialog units in Wine's substitute for "MS Sans Serif" 8, with frame and
+// caption). The middle of the work area is (640, 512); a window goes there
+// less half its size, the half truncated, and is pushed back inside the work
+// area where it would stick out.
+constexpr RECT KNOWN_WORK_AREA = {0, 0, 1280, 1024};
+constexpr SIZE KNOWN_DIALOG_SIZE = {365, 196};
+// 640 - 182, 512 - 98: the dialog's own size, centred.
+constexpr RECT CENTRED_DIALOG = {458, 414, 823, 610};
+
+// Checks that the screen and the dialog are those the numbers are for.
+void ExpectKnownScreenAndDialog(const RECT& dialog)
 {
     const RECT work = WorkArea();
-    int x = (work.left + work.right) / 2 - width / 2;
-    int y = (work.top + work.bottom) / 2 - height / 2;
-    if (x + width > work.right) x = work.right - width;
-    if (x < work.left) x = work.left;
-    if (y + height > work.bottom) y = work.bottom - height;
-    if (y < work.top) y = work.top;
-    return RECT{x, y, x + width, y + height};
+    EXPECT_TRUE(EqualRect(&work, &KNOWN_WORK_AREA))
+        << "the centred rectangles are worked out for the work area " << KNOWN_WORK_AREA << ", not " << work;
+    EXPECT_EQ(dialog.right - dialog.left, KNOWN_DIALOG_SIZE.cx) << "the dialog's width, which the numbers assume";
+    EXPECT_EQ(dialog.bottom - dialog.top, KNOWN_DIALOG_SIZE.cy) << "the dialog's height, which the numbers assume";
 }
 
 // Moves (and, when the size is given, sizes) a window from the dialog's thread
@@ -165,8 +173,8 @@ TEST(FirstMoveOfProcessTest, WritesNothingThenTheSecondAndLaterMovesWrite)
         }
 
         const RECT shown = WindowRectOf(hDlg);
-        EXPECT_EQ(shown, CentredRect(shown.right - shown.left, shown.bottom - shown.top))
-            << "work area " << WorkArea();
+        ExpectKnownScreenAndDialog(shown);
+        EXPECT_EQ(shown, CENTRED_DIALOG);
         EXPECT_EQ(FileBytes(), FileFor(shown));
 
         const RECT moved = {37, 41, 37 + shown.right - shown.left, 41 + shown.bottom - shown.top};
@@ -266,6 +274,7 @@ protected:
         RunModal(dlg, [&](Driver& driver) {
             const RECT rect = WindowRectOf(driver.WaitForDialog());
             s_natural = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+            ExpectKnownScreenAndDialog(rect);
         });
         RemoveFile();
     }
@@ -399,9 +408,13 @@ TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
         {"partly off the work area", {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220},
          {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220}},
         {"partly left of and above the screen", {-200, -100, 200, 150}, {-200, -100, 200, 150}},
-        {"at the creation point, the dialog's size", NaturalAt(0, 0),
-         CentredRect(s_natural.cx, s_natural.cy)},
-        {"at the creation point, another size", {0, 0, 300, 200}, CentredRect(300, 200)},
+        {"at the creation point, the dialog's size", NaturalAt(0, 0), CENTRED_DIALOG},
+        // 640 - 150, 512 - 100.
+        {"at the creation point, another size", {0, 0, 300, 200}, {490, 412, 790, 612}},
+        // Half of 301 and of 201 truncated: 640 - 150, 512 - 100.
+        {"at the creation point, an odd size", {0, 0, 301, 201}, {490, 412, 791, 613}},
+        // 640 - 700 is -60; pushed back: to 1280 - 1400, then to the left edge 0.
+        {"at the creation point, wider than the work area", {0, 0, 1400, 300}, {0, 362, 1400, 662}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,7 +448,7 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
         {"touching the top edge from above", FileFor(RECT{100, work.top - 250, 500, work.top})},
         {"touching the left edge from the left", FileFor(RECT{work.left - 400, 100, work.left, 350})},
     };
-    const RECT centred = CentredRect(s_natural.cx, s_natural.cy);
+    const RECT centred = CENTRED_DIALOG;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> after;
