@@ -119,7 +119,7 @@ std::string FormatOperations(const LibraryFacts& library) {
             missing += (missing.empty() ? "" : ", ") + std::string(DbxOperationName(op));
             continue;
         }
-        s += Padded(library.exportName[i], 24);
+        s += Padded(library.exportName[i], 26);
         const DbxConvention convention = library.convention[i];
         if (convention == DbxConvention::NotCalled && IsMove(op)) {
             s += "not called (this check never moves)";

@@ -95,13 +95,13 @@ TEST(CheckReportLibrary, FoundMissingAndIncomplete) {
     library.convention[DBX_OP_GET_FIRST_SELECTED_ITEM] = DbxConvention::Stdcall;
     EXPECT_EQ(FormatLibrary(library), "Dbx32.dll: C:\\PCAD\\Dbx32.dll\n");
     const std::string operations = FormatOperations(library);
-    EXPECT_NE(operations.find("  TOpenDesign            TOpenDesign             cdecl\n"), std::string::npos)
+    EXPECT_NE(operations.find("  TOpenDesign            TOpenDesign               cdecl\n"), std::string::npos)
         << operations;
-    EXPECT_NE(operations.find("  TGetFirstSelectedItem  _TGetFirstSelectedItem@8 stdcall\n"), std::string::npos)
+    EXPECT_NE(operations.find("  TGetFirstSelectedItem  _TGetFirstSelectedItem@8  stdcall\n"), std::string::npos)
         << operations;
-    EXPECT_NE(operations.find("  TCloseDesign           TCloseDesign            not called\n"), std::string::npos)
+    EXPECT_NE(operations.find("  TCloseDesign           TCloseDesign              not called\n"), std::string::npos)
         << operations;
-    EXPECT_NE(operations.find("  TMoveVia               TMoveVia                not called (this check never moves)\n"),
+    EXPECT_NE(operations.find("  TMoveVia               TMoveVia                  not called (this check never moves)\n"),
               std::string::npos)
         << operations;
     EXPECT_EQ(operations.find("lacks"), std::string::npos);
