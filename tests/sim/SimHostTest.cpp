@@ -212,6 +212,20 @@ TEST_F(SimHostTest, OpenFailuresAreLoggedWithFileLineAndReason) {
     EXPECT_EQ(j[3], "TOpenDesign mode=0 version=16000 kind=\"pcb\" -> 7 no design");
 }
 
+TEST_F(SimHostTest, LogAndJournalQuoteAShortPrefixOfABadWord) {
+    WriteFile(design, "workspace 0 0 10 10\n" + std::string(1000000, 'Q') + " U1 1 1 fixed=0 selected=0\n");
+    EXPECT_EQ(Open(), SIM_OPEN_FAILED);
+    const std::string expected = "TOpenDesign: " + design + ":2: unknown keyword \"" + std::string(32, 'Q') + "\"...";
+    const std::vector<std::string> logLines = ReadLines(log);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0].rfind("Dbx32 (simulated): " + expected, 0), 0u) << logLines[0].substr(0, 300);
+    EXPECT_LT(logLines[0].size(), design.size() + 200);
+    const std::vector<std::string> j = ReadLines(journal);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0].rfind("log " + expected, 0), 0u) << j[0].substr(0, 300);
+    EXPECT_LT(j[0].size(), design.size() + 200);
+}
+
 TEST_F(SimHostTest, LogGoesToTheFallbackWithoutALogFile) {
     std::vector<std::string> lines;
     host.SetLogFallback([&](const std::string& line) { lines.push_back(line); });
