@@ -150,6 +150,30 @@ TEST_F(SimHostTest, JournalHasOneLinePerCall) {
     EXPECT_EQ(ReadLines(journal), expected);
 }
 
+// The journal is kept open during an attachment but is complete at every
+// moment, follows a change of its path, and is let go between attachments.
+TEST_F(SimHostTest, JournalIsCompleteDuringAnAttachmentAndReleasedAfter) {
+    ASSERT_EQ(Open(), SIM_OK);
+    ASSERT_EQ(host.TGetFirstSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 2u);
+    const std::string other = folder.File("other.txt");
+    host.SetConfig({design, other, log});
+    ASSERT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 2u);
+    EXPECT_EQ(ReadLines(other).size(), 1u);
+    host.SetConfig({design, "", log});
+    ASSERT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_OK);
+    host.SetConfig({design, journal, log});
+    EXPECT_EQ(host.TCloseDesign(&context, ""), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 3u);
+    EXPECT_EQ(ReadLines(other).size(), 1u);
+    // Nothing holds the file now: it can be replaced, and the next call starts it again.
+    simtest::fs::remove(journal);
+    EXPECT_FALSE(simtest::fs::exists(journal));
+    host.TCloseDesign(&context, "");
+    EXPECT_EQ(ReadLines(journal).size(), 1u);
+}
+
 TEST_F(SimHostTest, RecordsThatAreNotThisSessionsAreRefused) {
     ASSERT_EQ(Open(), SIM_OK);
     ASSERT_EQ(host.TGetFirstSelectedItem(&context, &record), SIM_OK);
