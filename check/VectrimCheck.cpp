@@ -43,11 +43,10 @@ std::string PathVariable() {
 }
 
 // The folders of the standard search order for a DLL loaded by bare name
-// (safe DLL search mode, the default since Windows XP SP2). Windows can
-// change it for a process (SetDllDirectory, KnownDLLs, an application
-// manifest), which Vectrim does not do; Wine follows the same order but also
-// has DLLs of its own built in. The tests under Wine see only that the
-// program's folder comes first.
+// (safe DLL search mode, the default since Windows XP SP2). A process can
+// change it (SetDllDirectory, SetDefaultDllDirectories), which Vectrim does
+// not do; Wine follows the same order but also has DLLs of its own built in.
+// The tests under Wine see only that the program's folder comes first.
 std::vector<std::string> SearchFolders() {
     const std::string windows = Folder([](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
     return DllSearchFolders(ProgramFolder(), Folder([](char* b, UINT n) { return GetSystemDirectoryA(b, n); }),
