@@ -2,15 +2,17 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
+// Dbx32CallThunk.S: calls function with count 32-bit arguments, correct for
+// __stdcall and __cdecl alike, and tells how many bytes the function popped.
+extern "C" int32_t Dbx32CallThunk(const void* function, const uint32_t* arguments, uint32_t count,
+                                  int32_t* poppedBytes);
+
 namespace {
 
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& target)
-{
-    FARPROC proc = GetProcAddress(module, name);
-    target = reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
-    return target != nullptr;
-}
+uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
 
 }  // namespace
 
@@ -20,20 +22,25 @@ Dbx32Binding::Dbx32Binding(const char* libraryName)
     // the program reports the lost connection itself.
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(libraryName);
+    m_loadError = module == nullptr ? GetLastError() : 0;
     SetErrorMode(oldMode);
     if (module == nullptr) {
         return;
     }
     m_module = module;
     bool all = true;
-    all &= Resolve(module, "TOpenDesign", m_open);
-    all &= Resolve(module, "TCloseDesign", m_close);
-    all &= Resolve(module, "TGetFirstSelectedItem", m_first);
-    all &= Resolve(module, "TGetNextSelectedItem", m_next);
-    all &= Resolve(module, "TMoveItem", m_moveItem);
-    all &= Resolve(module, "TMoveComponent", m_moveComponent);
-    all &= Resolve(module, "TMoveLine", m_moveLine);
-    all &= Resolve(module, "TMoveVia", m_moveVia);
+    for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+        const DbxOperation operation = static_cast<DbxOperation>(i);
+        for (const std::string& name : DbxExportCandidates(operation)) {
+            FARPROC proc = GetProcAddress(module, name.c_str());
+            if (proc != nullptr) {
+                m_function[i] = reinterpret_cast<const void*>(proc);
+                m_exportName[i] = name;
+                break;
+            }
+        }
+        all = all && m_function[i] != nullptr;
+    }
     m_available = all;
 }
 
@@ -44,42 +51,74 @@ Dbx32Binding::~Dbx32Binding()
     }
 }
 
+std::string Dbx32Binding::LibraryPath() const
+{
+    if (m_module == nullptr) {
+        return std::string();
+    }
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(static_cast<HMODULE>(m_module), &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            return std::string();
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+int32_t Dbx32Binding::Call(DbxOperation operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3)
+{
+    if (!m_available) {
+        return UNAVAILABLE;
+    }
+    const uint32_t arguments[4] = {a0, a1, a2, a3};
+    int32_t popped = 0;
+    const int32_t result = Dbx32CallThunk(m_function[operation], arguments,
+                                          static_cast<uint32_t>(DbxArgumentCount(operation)), &popped);
+    m_convention[operation] = ClassifyConvention(popped, DbxArgumentBytes(operation));
+    return result;
+}
+
 int32_t Dbx32Binding::TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context)
 {
-    return m_available ? m_open(mode, version, kind, context) : UNAVAILABLE;
+    return Call(DBX_OP_OPEN_DESIGN, Word(mode), Word(version), Word(kind), Word(context));
 }
 
 int32_t Dbx32Binding::TCloseDesign(DbxContext* context, const char* text)
 {
-    return m_available ? m_close(context, text) : UNAVAILABLE;
+    return Call(DBX_OP_CLOSE_DESIGN, Word(context), Word(text));
 }
 
 int32_t Dbx32Binding::TGetFirstSelectedItem(DbxContext* context, DbxItem* item)
 {
-    return m_available ? m_first(context, item) : UNAVAILABLE;
+    return Call(DBX_OP_GET_FIRST_SELECTED_ITEM, Word(context), Word(item));
 }
 
 int32_t Dbx32Binding::TGetNextSelectedItem(DbxContext* context, DbxItem* item)
 {
-    return m_available ? m_next(context, item) : UNAVAILABLE;
+    return Call(DBX_OP_GET_NEXT_SELECTED_ITEM, Word(context), Word(item));
 }
 
 int32_t Dbx32Binding::TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item)
 {
-    return m_available ? m_moveItem(context, dx, dy, item) : UNAVAILABLE;
+    return Call(DBX_OP_MOVE_ITEM, Word(context), Word(dx), Word(dy), Word(item));
 }
 
 int32_t Dbx32Binding::TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component)
 {
-    return m_available ? m_moveComponent(context, dx, dy, component) : UNAVAILABLE;
+    return Call(DBX_OP_MOVE_COMPONENT, Word(context), Word(dx), Word(dy), Word(component));
 }
 
 int32_t Dbx32Binding::TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line)
 {
-    return m_available ? m_moveLine(context, dx, dy, line) : UNAVAILABLE;
+    return Call(DBX_OP_MOVE_LINE, Word(context), Word(dx), Word(dy), Word(line));
 }
 
 int32_t Dbx32Binding::TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via)
 {
-    return m_available ? m_moveVia(context, dx, dy, via) : UNAVAILABLE;
+    return Call(DBX_OP_MOVE_VIA, Word(context), Word(dx), Word(dy), Word(via));
 }

@@ -1,15 +1,24 @@
 // Binds the eight operations of the host editor's Dbx32.dll at run time.
 //
-// The library is loaded by name when the binding is constructed and every
-// operation is resolved by its plain exported name. If the library or any one
-// of the eight is missing the bridge is unavailable: TOpenDesign then fails,
-// which the program reports as a lost connection to the host, and the other
-// operations fail without touching their arguments. The program never gets
-// the system loader's error for a missing Dbx32.dll.
+// The library is loaded by name when the binding is constructed. Each
+// operation is looked up under its plain exported name or, failing that,
+// under the decorated forms compilers give exports (DbxExportCandidates). If
+// the library, or any one of the eight under every form, is missing, the
+// bridge is unavailable: TOpenDesign then fails, which the program reports
+// as a lost connection to the host, and the other operations fail without
+// touching their arguments. The program never gets the system loader's error
+// for a missing Dbx32.dll.
+//
+// Every call goes through one thunk (Dbx32CallThunk.S) that is correct for
+// both __stdcall and __cdecl functions; the convention each function showed
+// on its last call is kept for the check tool.
 #pragma once
 
-#include "DbxAbi.h"
+#include <cstdint>
+#include <string>
+
 #include "DbxBridge.h"
+#include "DbxOperations.h"
 
 class Dbx32Binding : public DbxBridge {
 public:
@@ -21,7 +30,20 @@ public:
     Dbx32Binding(const Dbx32Binding&) = delete;
     Dbx32Binding& operator=(const Dbx32Binding&) = delete;
 
+    // True when the library is loaded and all eight operations were found.
     bool IsAvailable() const { return m_available; }
+
+    // The library was loaded (whether or not it has all eight operations).
+    bool IsLoaded() const { return m_module != nullptr; }
+    // The full path of the loaded library; empty when none was loaded.
+    std::string LibraryPath() const;
+    // The system's error code from loading the library; 0 once it is loaded.
+    uint32_t LoadError() const { return m_loadError; }
+
+    // The export name the operation was found under; empty when it was not.
+    const std::string& ExportName(DbxOperation operation) const { return m_exportName[operation]; }
+    // The calling convention the operation showed on its last call.
+    DbxConvention Convention(DbxOperation operation) const { return m_convention[operation]; }
 
     int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
     int32_t TCloseDesign(DbxContext* context, const char* text) override;
@@ -36,14 +58,14 @@ public:
     static constexpr int32_t UNAVAILABLE = -1;
 
 private:
+    // Calls the operation with its 32-bit arguments through the thunk and
+    // records the convention it showed.
+    int32_t Call(DbxOperation operation, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0);
+
     void* m_module = nullptr;
+    uint32_t m_loadError = 0;
     bool m_available = false;
-    TOpenDesignFn m_open = nullptr;
-    TCloseDesignFn m_close = nullptr;
-    TGetFirstSelectedItemFn m_first = nullptr;
-    TGetNextSelectedItemFn m_next = nullptr;
-    TMoveItemFn m_moveItem = nullptr;
-    TMoveComponentFn m_moveComponent = nullptr;
-    TMoveLineFn m_moveLine = nullptr;
-    TMoveViaFn m_moveVia = nullptr;
+    const void* m_function[DBX_OPERATION_COUNT] = {};
+    std::string m_exportName[DBX_OPERATION_COUNT];
+    DbxConvention m_convention[DBX_OPERATION_COUNT] = {};
 };

@@ -1,10 +1,12 @@
-// The calling convention and signatures of the eight Dbx32.dll operations.
+// The signatures of the eight Dbx32.dll operations, in the form the host's
+// library is usually built: plain export names (no decoration) and the
+// __stdcall convention. Every argument is 32 bits wide on the 32-bit target
+// and every result is a 32-bit status, 0 for success.
 //
-// Dbx32.dll exports them under their plain names (no decoration) with the
-// __stdcall convention; every argument is 32 bits wide on the 32-bit target
-// and every result is a 32-bit status, 0 for success. This header is the one
-// place that says so: the program's binding, the simulated host and the
-// tests all take the convention from here.
+// The program's binding does not rely on that form: it also finds decorated
+// names and calls __cdecl builds correctly (DbxOperations.h, Dbx32Binding.h).
+// The simulated host's standard build and the tests take these types from
+// here; its other builds change the convention and the export names.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,11 @@
 // Dbx32.dll of the simulated host: the eight design-bridge operations,
 // exported under their plain names with the __stdcall convention of DbxAbi.h.
 //
+// The same source also builds the library the way other compilers and
+// settings would (sim/CMakeLists.txt): DBX_SIM_CDECL makes the operations
+// __cdecl, and DBX_SIM_DEF_EXPORTS leaves the export names to a module
+// definition file (decorated names, or one operation left out).
+//
 // Configuration, read from the environment at every call:
 //   VECTRIM_SIM_DESIGN   the design file TOpenDesign opens; when not set,
 //                        "design.txt" in the folder of this DLL
@@ -139,7 +144,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-#define DBX_EXPORT extern "C" __declspec(dllexport) int32_t DBX_CALL
+#if defined(DBX_SIM_CDECL)
+#define DBX_SIM_CALL __cdecl
+#else
+#define DBX_SIM_CALL DBX_CALL
+#endif
+
+#if defined(DBX_SIM_DEF_EXPORTS)
+#define DBX_EXPORT extern "C" int32_t DBX_SIM_CALL
+#else
+#define DBX_EXPORT extern "C" __declspec(dllexport) int32_t DBX_SIM_CALL
+#endif
 
 DBX_EXPORT TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) {
     return Guarded([&](vsim::SimHost& h) { return h.TOpenDesign(mode, version, kind, context); });
@@ -173,7 +188,9 @@ DBX_EXPORT TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) {
     return Guarded([&](vsim::SimHost& h) { return h.TMoveVia(context, dx, dy, via); });
 }
 
-// The exports have exactly the types the program binds them to.
+// The exports have exactly the types of DbxAbi.h (in the standard build; the
+// __cdecl build differs in the convention only).
+#if !defined(DBX_SIM_CDECL)
 static_assert(std::is_same<decltype(&TOpenDesign), TOpenDesignFn>::value, "TOpenDesign");
 static_assert(std::is_same<decltype(&TCloseDesign), TCloseDesignFn>::value, "TCloseDesign");
 static_assert(std::is_same<decltype(&TGetFirstSelectedItem), TGetFirstSelectedItemFn>::value, "TGetFirstSelectedItem");
@@ -182,3 +199,4 @@ static_assert(std::is_same<decltype(&TMoveItem), TMoveItemFn>::value, "TMoveItem
 static_assert(std::is_same<decltype(&TMoveComponent), TMoveComponentFn>::value, "TMoveComponent");
 static_assert(std::is_same<decltype(&TMoveLine), TMoveLineFn>::value, "TMoveLine");
 static_assert(std::is_same<decltype(&TMoveVia), TMoveViaFn>::value, "TMoveVia");
+#endif

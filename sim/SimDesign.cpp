@@ -49,7 +49,15 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// A word of the design file in a message: quoted, and cut to its first
+// QUOTED_PREFIX characters (then marked with ...), so that a log or journal
+// line stays short whatever the file holds.
+constexpr std::size_t QUOTED_PREFIX = 32;
+
+std::string Quoted(const std::string& s) {
+    if (s.size() <= QUOTED_PREFIX) return "\"" + s + "\"";
+    return "\"" + s.substr(0, QUOTED_PREFIX) + "\"...";
+}
 
 // A decimal integer: an optional "-" and one or more ASCII digits.
 bool ParseInt32(const std::string& field, const char* what, int32_t& value, std::string& why) {
@@ -130,8 +138,11 @@ public:
             std::string line = text.substr(pos, end - pos);
             pos = hasEnd ? end + 1 : end;
             ++number;
+            // One CR before the LF (or at the very end) belongs to the line
+            // end; any other CR stays in the line's text.
             bool cr = !line.empty() && line.back() == '\r';
             if (cr) line.pop_back();
+            m_end = std::string(cr ? "\r" : "") + (hasEnd ? "\n" : "");
             if (number == 1) m_design.crlf = cr && hasEnd;
             if (!Line(number, line)) return false;
         }
@@ -150,7 +161,7 @@ private:
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;
         if (first == line.size() || line[first] == '#') {
-            m_design.lines.push_back({line, -1});
+            m_design.lines.push_back({line, m_end, -1});
             return true;
         }
         for (unsigned char c : line) {
@@ -187,7 +198,7 @@ private:
         m_design.workspace = r;
         m_haveWorkspace = true;
         m_workspaceLine = number;
-        m_design.lines.push_back({line, -1});
+        m_design.lines.push_back({line, m_end, -1});
         return true;
     }
 
@@ -237,13 +248,14 @@ private:
         }
         m_names[item.name] = number;
         item.sourceLine = number;
-        m_design.lines.push_back({line, static_cast<int>(m_design.items.size())});
+        m_design.lines.push_back({line, m_end, static_cast<int>(m_design.items.size())});
         m_design.items.push_back(item);
         return true;
     }
 
     Design& m_design;
     ParseError& m_error;
+    std::string m_end;  // the line end of the line being read
     bool m_haveWorkspace = false;
     int m_workspaceLine = 0;
     std::map<std::string, int> m_names;
@@ -285,8 +297,13 @@ std::string WriteDesign(const Design& design) {
         } else {
             out += line.text;
         }
-        out += eol;
+        out += line.end;
     }
+    // Items that have no line of their own follow the last line; that line
+    // gets an end first if the file had none there.
+    bool more = false;
+    for (bool w : written) more = more || !w;
+    if (more && !design.lines.empty() && design.lines.back().end.empty()) out += eol;
     for (std::size_t i = 0; i < design.items.size(); ++i) {
         if (!written[i]) out += FormatItem(design.items[i]) + eol;
     }

@@ -56,6 +56,7 @@ struct Item {
 // workspace line) are kept verbatim so that a design writes back as it was read.
 struct SourceLine {
     std::string text;       // the line without its line end (verbatim line)
+    std::string end;        // its line end as read: "\r\n", "\n", or "\r" or "" at the end of the file
     int itemIndex = -1;     // >= 0: this line is that item's line
 };
 
@@ -63,7 +64,7 @@ struct Design {
     Rect workspace;
     std::vector<Item> items;
     std::vector<SourceLine> lines;  // empty for a design built in code
-    bool crlf = false;              // the file's first line ended with CR LF
+    bool crlf = false;              // the file's first line ended with CR LF: lines not read are written so
 
     int FindItem(const std::string& name) const;  // index or -1
 };
@@ -77,9 +78,11 @@ struct ParseError {
 // malformed line.
 bool ParseDesign(const std::string& text, Design& design, ParseError& error);
 
-// The design's text: every line read is written back unchanged, except the
-// lines of moved items, which are written in the canonical form. A design
-// built in code is written in canonical form with a header comment.
+// The design's text: every line read is written back unchanged, with its own
+// line end, except the lines of moved items, which are written in the
+// canonical form (with their line's end). So a design read and written again
+// gives the same bytes. A design built in code is written in canonical form
+// with a header comment.
 std::string WriteDesign(const Design& design);
 
 // The canonical line of one item (without line end).

@@ -96,8 +96,28 @@ bool SimHost::SaveByRename(const std::string& path, const std::string& text, std
     return true;
 }
 
+SimHost::~SimHost() { CloseJournal(); }
+
+void SimHost::CloseJournal() {
+    if (m_journalFile) std::fclose(m_journalFile);
+    m_journalFile = nullptr;
+    m_journalFilePath.clear();
+}
+
 void SimHost::Journal(const std::string& line) {
-    if (!m_config.journalPath.empty()) AppendLine(m_config.journalPath, line);
+    if (m_journalFile && m_journalFilePath != m_config.journalPath) CloseJournal();
+    if (m_config.journalPath.empty()) return;
+    if (!m_journalFile) {
+        m_journalFile = std::fopen(m_config.journalPath.c_str(), "ab");
+        if (!m_journalFile) return;
+        m_journalFilePath = m_config.journalPath;
+    }
+    std::fputs(line.c_str(), m_journalFile);
+    std::fputc('\n', m_journalFile);
+    std::fflush(m_journalFile);
+    // Outside an attachment the file is not held open: another program may
+    // read, move or delete it between passes.
+    if (m_sessions.empty()) CloseJournal();
 }
 
 void SimHost::Log(const std::string& message) {

@@ -9,12 +9,16 @@
 //
 // Every call is written to the journal, one line each:
 //   OPERATION ARGUMENTS -> STATUS [NOTE]
+// The journal file is kept open from a TOpenDesign to the TCloseDesign that
+// leaves no design attached; every line is flushed as it is written, so the
+// file is complete at every moment (also when the caller crashes).
 // and every log line (why an open, a save or a call failed) goes to the
 // journal as "log MESSAGE" and to the log file, or to the fallback sink when
 // no log file is configured. Line formats are listed in sim/README.md.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +88,9 @@ public:
     // Portable defaults: save through a temporary file renamed over the
     // design; log lines without a log file go to stderr.
     SimHost();
+    ~SimHost();
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
 
     void SetConfig(const SimConfig& config) { m_config = config; }
     const SimConfig& Config() const { return m_config; }
@@ -124,12 +131,17 @@ private:
     int32_t Move(const char* op, DbxContext* context, int32_t dx, int32_t dy, const uint8_t* tagBytes, int32_t slot);
     int32_t CloseSession(uint32_t handle, std::string& note);
     void Journal(const std::string& line);
+    void CloseJournal();
 
     SimConfig m_config;
     SaveFn m_save;
     LogSink m_logFallback;
     std::map<uint32_t, Session> m_sessions;
     uint32_t m_nextHandle = 1;
+    // The journal file stays open while a design is attached, so that a pass
+    // over many items does not open and close it for every line.
+    std::FILE* m_journalFile = nullptr;
+    std::string m_journalFilePath;
 };
 
 }  // namespace vsim

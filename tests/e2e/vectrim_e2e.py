@@ -254,14 +254,15 @@ class Vectrim:
     Posvek.ini lands there.
     """
 
-    def __init__(self, paths, probe, folder=None, with_dll=True, design="sample"):
+    def __init__(self, paths, probe, folder=None, with_dll=True, design="sample", dll=None):
         self.paths = paths
         self.probe = probe
         self.folder = folder or tempfile.mkdtemp(prefix="vectrim-e2e.")
         self.exe = os.path.join(self.folder, "Vectrim.exe")
         shutil.copyfile(paths.exe, self.exe)
         if with_dll:
-            shutil.copyfile(paths.dll, os.path.join(self.folder, "Dbx32.dll"))
+            # dll: another build of the simulated host in place of the standard one.
+            shutil.copyfile(dll or paths.dll, os.path.join(self.folder, "Dbx32.dll"))
         self.design = os.path.join(self.folder, "board.design")
         if design == "sample":
             if not os.path.exists(self.design):
@@ -537,6 +538,34 @@ def save_screen_png(rect, png_path):
     done = subprocess.run([sys.executable, XSHOT, png_path, str(left), str(top), str(right - left),
                            str(bottom - top)])
     return done.returncode == 0 and os.path.exists(png_path)
+
+
+# ------------------------------------------------------------- check tool
+def check_tool_path():
+    """vectrim-check.exe, which CMake names in VECTRIM_E2E_CHECK."""
+    return os.environ["VECTRIM_E2E_CHECK"]
+
+
+def host_variant(name):
+    """The simulated host's Dbx32.dll built as variant name (sim/CMakeLists.txt)."""
+    return os.path.join(os.environ["VECTRIM_E2E_VARIANTS"], name, "Dbx32.dll")
+
+
+def run_check(folder, design=None, journal=None):
+    """Runs vectrim-check.exe from a copy in folder, which is its current
+    folder too (as a user runs it beside Vectrim.exe), with the simulated
+    host's design and journal files; returns (exit code, output with LF line
+    ends)."""
+    shutil.copyfile(check_tool_path(), os.path.join(folder, "vectrim-check.exe"))
+    env = dict(os.environ)
+    for name, path in (("VECTRIM_SIM_DESIGN", design), ("VECTRIM_SIM_JOURNAL", journal)):
+        if path:
+            env[name] = to_windows_path(path)
+        else:
+            env.pop(name, None)
+    done = subprocess.run(wine_command() + ["vectrim-check.exe"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True, encoding="latin-1", timeout=60)
+    return done.returncode, done.stdout.replace("\r\n", "\n")
 
 
 # ------------------------------------------------------------- design tool

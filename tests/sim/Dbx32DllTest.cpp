@@ -1,7 +1,7 @@
 // The simulated host's Dbx32.dll, loaded from its build path and called the
-// way the program calls it: through the program's binding, which resolves the
-// plain export names with the __stdcall function types of DbxAbi.h, with
-// records addressed by byte offset.
+// way the program calls it: through the program's binding, which finds the
+// export names and calls through its thunk, with records addressed by byte
+// offset. Its other builds (plain, decorated, cdecl, incomplete) at the end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -265,4 +265,91 @@ TEST(Dbx32DllDefault, OpensDesignBesideTheDll) {
         EXPECT_EQ(dll.TCloseDesign(&context, ""), 0);
     }
     ClearEnv("VECTRIM_SIM_LOG");
+}
+
+// The simulated host as other compilers and settings build it: the binding
+// finds every export name form and calls both conventions correctly.
+TEST(Dbx32DllVariants, EachBuildIsBoundAndCalledInItsConvention) {
+    struct Variant {
+        const char* folder;
+        const char* form;  // NAME for the operation's name, @N for @ and its argument bytes
+        DbxConvention convention;
+    };
+    const Variant variants[] = {
+        {"stdcall-plain", "NAME", DbxConvention::Stdcall},
+        {"stdcall-underscore-at", "_NAME@N", DbxConvention::Stdcall},
+        {"stdcall-at", "NAME@N", DbxConvention::Stdcall},
+        {"stdcall-underscore", "_NAME", DbxConvention::Stdcall},
+        {"cdecl-plain", "NAME", DbxConvention::Cdecl},
+        {"cdecl-underscore", "_NAME", DbxConvention::Cdecl},
+    };
+    simtest::TempFolder folder;
+    const std::string design = folder.File("design.txt");
+    SetEnv("VECTRIM_SIM_DESIGN", design);
+    SetEnv("VECTRIM_SIM_LOG", folder.File("log.txt"));
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.folder);
+        WriteFile(design, DESIGN);
+        Dll dll(BuildPath(VECTRIM_SIM_VARIANTS_DIR) + "\\" + v.folder + "\\Dbx32.dll");
+        ASSERT_TRUE(dll.Complete());
+        for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+            const DbxOperation op = static_cast<DbxOperation>(i);
+            std::string expected = v.form;
+            const std::size_t at = expected.find("@N");
+            if (at != std::string::npos) expected.replace(at, 2, "@" + std::to_string(DbxArgumentBytes(op)));
+            expected.replace(expected.find("NAME"), 4, DbxOperationName(op));
+            EXPECT_EQ(dll.ExportName(op), expected);
+            EXPECT_EQ(dll.Convention(op), DbxConvention::NotCalled);
+        }
+
+        // Many calls in a row: a convention handled wrongly would have moved
+        // the stack by now.
+        DbxContext context;
+        Record r;
+        ASSERT_EQ(dll.TOpenDesign(0, 16000, "pcb", &context), 0);
+        ASSERT_EQ(dll.TGetFirstSelectedItem(&context, r.item()), 0);
+        int fetched = 1;
+        do {
+            EXPECT_EQ(dll.TMoveItem(&context, 0, 0, r.item()), 0);
+        } while (dll.TGetNextSelectedItem(&context, r.item()) == 0 && ++fetched);
+        EXPECT_EQ(fetched, 6);
+        ASSERT_EQ(dll.TGetFirstSelectedItem(&context, r.item()), 0);
+        EXPECT_EQ(dll.TMoveComponent(&context, 2540, 0, r.component()), 0);  // U1
+        ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
+        EXPECT_EQ(dll.TMoveLine(&context, 2540, 0, r.line()), 6);  // T1 is fixed
+        ASSERT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
+        EXPECT_EQ(dll.TMoveVia(&context, 2540, 0, r.via()), 0);  // V1
+        EXPECT_EQ(dll.TCloseDesign(&context, ""), 0);
+        for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+            EXPECT_EQ(dll.Convention(static_cast<DbxOperation>(i)), v.convention) << i;
+        }
+        const std::string after = simtest::ReadFile(design);
+        EXPECT_NE(after.find("component U1 764540 1016000 "), std::string::npos) << after;
+        EXPECT_NE(after.find("via V1 1272540 762000 "), std::string::npos) << after;
+    }
+    ClearEnv("VECTRIM_SIM_DESIGN");
+    ClearEnv("VECTRIM_SIM_LOG");
+}
+
+// A build that lacks one operation is loaded but not bound: no call reaches it.
+TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
+    simtest::TempFolder folder;
+    const std::string journal = folder.File("journal.txt");
+    SetEnv("VECTRIM_SIM_JOURNAL", journal);
+    Dll dll(BuildPath(VECTRIM_SIM_VARIANTS_DIR) + "\\no-TMoveVia\\Dbx32.dll");
+    EXPECT_TRUE(dll.IsLoaded());
+    EXPECT_FALSE(dll.Complete());
+    EXPECT_EQ(dll.ExportName(DBX_OP_MOVE_VIA), "");
+    EXPECT_EQ(dll.ExportName(DBX_OP_MOVE_LINE), "TMoveLine");
+    DbxContext context;
+    EXPECT_EQ(dll.TOpenDesign(0, 16000, "pcb", &context), Dbx32Binding::UNAVAILABLE);
+    EXPECT_EQ(dll.TCloseDesign(&context, ""), Dbx32Binding::UNAVAILABLE);
+    EXPECT_EQ(dll.Convention(DBX_OP_OPEN_DESIGN), DbxConvention::NotCalled);
+    EXPECT_FALSE(simtest::fs::exists(journal));
+    ClearEnv("VECTRIM_SIM_JOURNAL");
+
+    Dbx32Binding none((folder.File("absent") + "\\Dbx32.dll").c_str());
+    EXPECT_FALSE(none.IsLoaded());
+    EXPECT_NE(none.LoadError(), 0u);
+    EXPECT_EQ(none.LibraryPath(), "");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <regex>
 #include <string>
 
 #include "SimDesign.h"
@@ -52,8 +53,49 @@ TEST(SimDesignFile, WritesBackExactlyWhatWasRead) {
     EXPECT_EQ(WriteDesign(Parse(GOOD)), GOOD);
     const std::string crlf = "workspace 0 0 10 10\r\nvia V 1 1 fixed=0 selected=0\r\n";
     EXPECT_EQ(WriteDesign(Parse(crlf)), crlf);
-    // A file without a final line end gets one.
-    EXPECT_EQ(WriteDesign(Parse("workspace 0 0 10 10")), "workspace 0 0 10 10\n");
+    // Every line keeps its own line end, stray CRs in comments included, and
+    // so the same bytes come back however often the file is read and written.
+    const char* const texts[] = {
+        "workspace 0 0 10 10\n#\r\r\n",
+        "workspace 0 0 10 10\r\n#\r\r\r\n\n# c\rd\n\r\n",
+        "workspace 0 0 10 10\nvia V 1 1 fixed=0 selected=0\r\n# last\r",
+        "workspace 0 0 10 10",
+        "workspace 0 0 10 10\n# no line end\r\r",
+    };
+    for (const char* text : texts) {
+        std::string again = text;
+        for (int round = 0; round < 3; ++round) again = WriteDesign(Parse(again));
+        EXPECT_EQ(again, text);
+    }
+}
+
+TEST(SimDesignFile, MovedItemKeepsItsLineEndAndTheCommentsTheirCRs) {
+    Design d = Parse("workspace 0 0 10 10\n#\r\r\nvia V 1 1 fixed=0 selected=0\r\nvia W 2 2 fixed=0 selected=0\n# e\r\r\n");
+    ASSERT_EQ(MoveItem(d, 0, 1, 1), MoveStatus::Ok);
+    ASSERT_EQ(MoveItem(d, 1, 1, 1), MoveStatus::Ok);
+    EXPECT_EQ(WriteDesign(d),
+              "workspace 0 0 10 10\n#\r\r\nvia V 2 2 fixed=0 selected=0\r\nvia W 3 3 fixed=0 selected=0\n# e\r\r\n");
+}
+
+TEST(SimDesignFile, MessagesQuoteOnlyAShortPrefixOfABadWord) {
+    const std::string ws = "workspace 0 0 1000 1000\n";
+    const std::string word(100000, 'x');
+    const std::regex prefix("\"[^\"]{32}\"\\.\\.\\.");  // "32 characters"...
+    const std::string texts[] = {
+        ws + word + " U1 1 1 fixed=0 selected=0\n",                  // keyword
+        ws + "via V1 1" + word + " 1 fixed=0 selected=0\n",          // coordinate
+        ws + "via V1 1 1 fixed=" + word + " selected=0\n",           // flag
+        ws + "via V" + word + "% 1 1 fixed=0 selected=0\n",          // name
+        ws + "via V" + word + " 5000 1 fixed=0 selected=0\n",        // point outside, by name
+        "workspace 0 0 " + word + " 10\n",                           // workspace field
+    };
+    for (const std::string& text : texts) {
+        Design d;
+        ParseError error;
+        ASSERT_FALSE(ParseDesign(text, d, error));
+        EXPECT_LT(error.message.size(), 200u) << error.message;
+        EXPECT_TRUE(std::regex_search(error.message, prefix)) << error.message;
+    }
 }
 
 TEST(SimDesignFile, MovedItemIsRewrittenOthersKeepTheirText) {

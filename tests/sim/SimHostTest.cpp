@@ -150,6 +150,30 @@ TEST_F(SimHostTest, JournalHasOneLinePerCall) {
     EXPECT_EQ(ReadLines(journal), expected);
 }
 
+// The journal is kept open during an attachment but is complete at every
+// moment, follows a change of its path, and is let go between attachments.
+TEST_F(SimHostTest, JournalIsCompleteDuringAnAttachmentAndReleasedAfter) {
+    ASSERT_EQ(Open(), SIM_OK);
+    ASSERT_EQ(host.TGetFirstSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 2u);
+    const std::string other = folder.File("other.txt");
+    host.SetConfig({design, other, log});
+    ASSERT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 2u);
+    EXPECT_EQ(ReadLines(other).size(), 1u);
+    host.SetConfig({design, "", log});
+    ASSERT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_OK);
+    host.SetConfig({design, journal, log});
+    EXPECT_EQ(host.TCloseDesign(&context, ""), SIM_OK);
+    EXPECT_EQ(ReadLines(journal).size(), 3u);
+    EXPECT_EQ(ReadLines(other).size(), 1u);
+    // Nothing holds the file now: it can be replaced, and the next call starts it again.
+    simtest::fs::remove(journal);
+    EXPECT_FALSE(simtest::fs::exists(journal));
+    host.TCloseDesign(&context, "");
+    EXPECT_EQ(ReadLines(journal).size(), 1u);
+}
+
 TEST_F(SimHostTest, RecordsThatAreNotThisSessionsAreRefused) {
     ASSERT_EQ(Open(), SIM_OK);
     ASSERT_EQ(host.TGetFirstSelectedItem(&context, &record), SIM_OK);
@@ -210,6 +234,20 @@ TEST_F(SimHostTest, OpenFailuresAreLoggedWithFileLineAndReason) {
     ASSERT_EQ(j.size(), 6u);
     EXPECT_EQ(j[2], "log TOpenDesign: " + design + ":3: expected selected=0 or selected=1, found \"selected=maybe\"");
     EXPECT_EQ(j[3], "TOpenDesign mode=0 version=16000 kind=\"pcb\" -> 7 no design");
+}
+
+TEST_F(SimHostTest, LogAndJournalQuoteAShortPrefixOfABadWord) {
+    WriteFile(design, "workspace 0 0 10 10\n" + std::string(1000000, 'Q') + " U1 1 1 fixed=0 selected=0\n");
+    EXPECT_EQ(Open(), SIM_OPEN_FAILED);
+    const std::string expected = "TOpenDesign: " + design + ":2: unknown keyword \"" + std::string(32, 'Q') + "\"...";
+    const std::vector<std::string> logLines = ReadLines(log);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0].rfind("Dbx32 (simulated): " + expected, 0), 0u) << logLines[0].substr(0, 300);
+    EXPECT_LT(logLines[0].size(), design.size() + 200);
+    const std::vector<std::string> j = ReadLines(journal);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0].rfind("log " + expected, 0), 0u) << j[0].substr(0, 300);
+    EXPECT_LT(j[0].size(), design.size() + 200);
 }
 
 TEST_F(SimHostTest, LogGoesToTheFallbackWithoutALogFile) {

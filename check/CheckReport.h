@@ -1,0 +1,84 @@
+// The check tool's work, apart from Windows: looking at the design through
+// the bridge without moving anything, and the report it prints.
+//
+// The tool answers the question a user has when Vectrim says it cannot
+// connect: which Dbx32.dll is loaded, does it have all eight operations and
+// under what names, in which calling convention do they run, does a design
+// attach, and what would a Move do with the current selection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DbxBridge.h"
+#include "DbxOperations.h"
+
+// What the binding found, as the Windows shell gathers it.
+struct LibraryFacts {
+    std::string name = "Dbx32.dll";      // the name the library is loaded by
+    bool loaded = false;
+    std::string path;                    // full path of the loaded library
+    uint32_t loadError = 0;              // the system's error when it was not loaded
+    std::vector<std::string> searched;   // folders searched, in order, when it was not loaded
+    std::string exportName[DBX_OPERATION_COUNT];      // empty: not found under any form
+    DbxConvention convention[DBX_OPERATION_COUNT] = {};
+
+    // Loaded, with all eight operations found.
+    bool Bound() const;
+};
+
+// The selection by kind, with the fixed items of each kind (isFixed of the
+// item's own part, as the move pass reads it). Items of other kinds have no
+// fixed flag that the program reads.
+struct SelectionCounts {
+    int components = 0, componentsFixed = 0;
+    int lines = 0, linesFixed = 0;
+    int vias = 0, viasFixed = 0;
+    int other = 0;
+
+    int Total() const { return components + lines + vias + other; }
+};
+
+struct DesignFacts {
+    int32_t openStatus = -1;      // TOpenDesign's result; 0: attached
+    bool anySelected = false;     // TGetFirstSelectedItem returned 0
+    SelectionCounts counts;
+    int32_t closeStatus = -1;     // the result of the one TCloseDesign
+
+    bool Attached() const { return openStatus == 0; }
+};
+
+// Attaches to the design, walks the whole selection and counts it, and
+// releases the design with exactly one TCloseDesign, also when TOpenDesign
+// failed. It calls no move operation.
+DesignFacts InspectDesign(DbxBridge& bridge);
+
+// The folders the system searches for a DLL loaded by bare name, in order
+// (safe DLL search mode, the default): the program's folder, the system
+// folder, the 16-bit system folder, the Windows folder, the current folder,
+// then every folder of PATH (split at ';', empty entries left out).
+std::vector<std::string> DllSearchFolders(const std::string& programFolder, const std::string& systemFolder,
+                                          const std::string& system16Folder, const std::string& windowsFolder,
+                                          const std::string& currentFolder, const std::string& pathVariable);
+
+// "Dbx32.dll: FULL PATH", or that it was not found and where it was looked
+// for. Printed before any call into the library.
+std::string FormatLibrary(const LibraryFacts& library);
+
+// The eight operations: export name found (or the names tried) and the
+// convention seen. For a library that lacks an operation, says that Vectrim
+// cannot use it.
+std::string FormatOperations(const LibraryFacts& library);
+
+// Whether TOpenDesign attached, the selection's make-up and what a Move would
+// do with each choice of kinds.
+std::string FormatDesign(const DesignFacts& design);
+
+// Exit codes of the check tool.
+constexpr int CHECK_ATTACHED = 0;      // a design attached
+constexpr int CHECK_NOT_ATTACHED = 1;  // the library is fine, TOpenDesign failed
+constexpr int CHECK_NO_LIBRARY = 2;    // Dbx32.dll was not found or could not be loaded
+constexpr int CHECK_INCOMPLETE = 3;    // Dbx32.dll lacks one of the eight operations
+
+int CheckExitCode(const LibraryFacts& library, const DesignFacts* design);

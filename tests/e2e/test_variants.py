@@ -1,0 +1,85 @@
+"""Vectrim.exe and vectrim-check.exe with the simulated host's Dbx32.dll
+built in the ways other compilers and settings build it: stdcall or cdecl,
+plain or decorated export names, and a library that lacks one operation."""
+
+import vectrim_e2e as e2e
+from vectrim_e2e import DBU_PER_MIL, IDC_TO_X, IDC_TO_Y
+
+CONNECTION_TEXT = "Communication with PCAD PCB\ncannot be established!"
+FIXED_TEXT = "Fixed Items cannot be moved!"
+
+OPERATIONS = (("TOpenDesign", 16), ("TCloseDesign", 8), ("TGetFirstSelectedItem", 8),
+              ("TGetNextSelectedItem", 8), ("TMoveItem", 16), ("TMoveComponent", 16),
+              ("TMoveLine", 16), ("TMoveVia", 16))
+CALLED_BY_CHECK = ("TOpenDesign", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem")
+
+# Build folder, export name of each operation, calling convention.
+VARIANTS = (
+    ("stdcall-plain", "{name}", "stdcall"),
+    ("stdcall-underscore-at", "_{name}@{bytes}", "stdcall"),
+    ("stdcall-at", "{name}@{bytes}", "stdcall"),
+    ("stdcall-underscore", "_{name}", "stdcall"),
+    ("cdecl-plain", "{name}", "cdecl"),
+    ("cdecl-underscore", "_{name}", "cdecl"),
+)
+
+
+class HostBuildTest(e2e.VectrimTestCase):
+
+    def test_every_build_starts_moves_and_is_reported(self):
+        for variant, form, convention in VARIANTS:
+            with self.subTest(variant):
+                run = self.started(dll=e2e.host_variant(variant))
+                self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
+
+                # One Move pass, Components (the default) by +100, +50 mil:
+                # U1, C1 and J1 move, the fixed R1 is passed over and reported.
+                before = run.read_design()
+                run.type_into(IDC_TO_X, "100")
+                run.type_into(IDC_TO_Y, "50")
+                run.move()
+                box = run.wait_message()
+                self.assertMessage(box, FIXED_TEXT)
+                run.answer_with_return(box)
+                run.wait_closes(2)
+                self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "J1"},
+                                        100 * DBU_PER_MIL, 50 * DBU_PER_MIL)
+                names = run.journal_names()
+                self.assertEqual(names.count("TMoveComponent"), 3)
+                self.assertEqual(names[-1], "TCloseDesign")
+                run.focus()
+                e2e.key("Escape")
+                self.assertEqual(run.wait_exit(), 0, "a clean exit after the calls")
+
+                # The check tool finds the same library and tells its build.
+                status, out = e2e.run_check(run.folder, design=run.design)
+                self.assertEqual(status, 0, out)
+                rows = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
+                        if line.startswith("  T")}
+                for name, size in OPERATIONS:
+                    seen = convention if name in CALLED_BY_CHECK else "not called (this check never moves)"
+                    self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
+
+    def test_library_lacking_an_operation_gives_the_connection_error(self):
+        run = self.vectrim(dll=e2e.host_variant("no-TMoveVia")).start()
+        box = run.wait_message()
+        self.assertMessage(box, CONNECTION_TEXT, caption="Connection error", icon="hand")
+        # Only the box is on screen: the dialog is still hidden.
+        self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
+        self.assertFalse(self.probe.dialog()["visible"])
+        run.answer_with_return(box)
+        run.wait_exit()
+        self.assertEqual(run.journal_lines(), [], "no call reaches an incomplete library")
+
+        status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
+        self.assertEqual(status, 3, out)
+        self.assertIn("  TMoveVia               NOT FOUND (looked for TMoveVia, _TMoveVia@16, TMoveVia@16, "
+                      "_TMoveVia)\n", out)
+        self.assertIn("  TMoveLine              TMoveLine", out)
+        self.assertIn("This Dbx32.dll lacks TMoveVia: Vectrim cannot use it", out)
+        self.assertNotIn("TOpenDesign: ", out)
+        self.assertEqual(run.journal_lines(), [])
+
+
+if __name__ == "__main__":
+    e2e.main()
