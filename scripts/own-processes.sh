@@ -64,3 +64,19 @@ own_run() {
   "$@" <&0 &
   wait "$!"
 }
+
+# Makes INT, TERM and HUP end every process that carries MARK, then the
+# script, with 128 + the signal's number.
+own_stop_on_signals() {
+  _own_signal_mark="$1"
+  trap '_own_signalled 129' HUP
+  trap '_own_signalled 130' INT
+  trap '_own_signalled 143' TERM
+}
+
+_own_signalled() {
+  trap '' INT TERM HUP
+  echo "stopping: ending what was started" >&2
+  own_stop 30 "$_own_signal_mark"
+  exit "$1"
+}
