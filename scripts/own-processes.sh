@@ -11,7 +11,8 @@
 #
 #   own_mark_new PREFIX          prints a new mark, PREFIX_<pid>_<time>
 #   own_pids MARK...             pids of the processes that carry any MARK
-#   own_stop SECONDS MARK...     ends them: TERM, then KILL after SECONDS
+#   own_stop SECONDS MARK...     ends them: TERM, then KILL what is left
+#                                after SECONDS
 #   own_run COMMAND [ARGS...]    runs COMMAND so that a signal trap runs at once
 #
 # Processes are matched by NAME=1 in their environment. The calling shell and
@@ -38,22 +39,22 @@ own_pids() {
 }
 
 own_stop() {
-  local seconds="$1" pids tries
+  local seconds="$1" pids tries=0
   shift
-  pids="$(own_pids "$@")"
-  [ -n "$pids" ] || return 0
-  # shellcheck disable=SC2086
-  kill -TERM $pids 2>/dev/null
-  tries=$((seconds * 10))
-  while [ "$tries" -gt 0 ]; do
-    pids="$(own_pids "$@")"
-    [ -n "$pids" ] || return 0
+  # TERM again every second: what was still starting processes when the
+  # first TERM came may have started more.
+  while pids="$(own_pids "$@")" && [ -n "$pids" ]; do
+    if [ "$tries" -ge $((seconds * 10)) ]; then
+      # shellcheck disable=SC2086
+      kill -KILL $pids 2>/dev/null
+      sleep 0.1
+      return 0
+    fi
+    # shellcheck disable=SC2086
+    [ $((tries % 10)) = 0 ] && kill -TERM $pids 2>/dev/null
     sleep 0.1
-    tries=$((tries - 1))
+    tries=$((tries + 1))
   done
-  # shellcheck disable=SC2086
-  kill -KILL $pids 2>/dev/null
-  sleep 0.1
   return 0
 }
 

@@ -303,6 +303,8 @@ wine_env_check() {
 
 wine_env_stop() {
   [ -n "$_wine_env_mark" ] || return 0
+  # A second signal must not cut the clean-up short.
+  trap '' INT TERM HUP
   # The watcher is left out of the clean-up below and told to end after it.
   OWN_KEEP="$_wine_env_watcher" _wine_env_cleanup
   if [ -n "$_wine_env_own_xvfb" ]; then

@@ -24,14 +24,32 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 
+command_pid=""
+# Interrupted: the command is ended first (a few seconds at most), so that it
+# does not see its display and Wine vanish under it; then the EXIT trap ends
+# the rest of the session.
+interrupted() {
+  trap '' INT TERM HUP
+  if [ -n "$command_pid" ] && kill -TERM "$command_pid" 2>/dev/null; then
+    for _ in $(seq 30); do
+      kill -0 "$command_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  exit "$1"
+}
 trap wine_env_stop EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'interrupted 129' HUP
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
 
 wine_env_start || exit 1
 if [ "$1" = --check ]; then
   wine_env_check
   exit
 fi
-own_run "$@"
+# In the background and waited for, so that a trap runs at once; the command
+# keeps the standard input.
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid"

@@ -128,9 +128,25 @@ class Scratch(unittest.TestCase):
 
 # ----------------------------------------------------------------- filesystems
 # Inside a mount namespace of its own (unshare -m, as root) the test mounts
-# tmpfs filesystems where it wants them; they vanish with the namespace.
+# tmpfs filesystems where it wants them; they vanish with the namespace. The
+# mounts are made private first, so that none shows outside: all of them
+# where / is a mount point, else (in a chroot) the nearest mount above the
+# test's folder. Arguments: FOLDER DIR:OPTIONS... -- COMMAND...
 MOUNT_AND_RUN = r'''
 set -e
+folder="$1"
+shift
+if ! mount --make-rprivate / 2>/dev/null; then
+  above="$folder"
+  while ! mountpoint -q "$above"; do
+    if [ "$above" = / ]; then
+      echo "no mount point above $folder can be made private" >&2
+      exit 77
+    fi
+    above="$(dirname "$above")"
+  done
+  mount --make-rprivate "$above"
+fi
 for spec in "$@"; do
   [ "$spec" = -- ] && break
   dir="${spec%%:*}" opts="${spec#*:}"
@@ -140,6 +156,13 @@ done
 shift
 exec "$@"
 '''
+
+
+def mounted(folder, mounts, command):
+    """The command line that runs COMMAND with the tmpfs MOUNTS made."""
+    return (["unshare", "-m", "--propagation", "unchanged", "sh", "-c", MOUNT_AND_RUN, "sh", folder]
+            + ["%s:%s" % m for m in mounts] + ["--"] + list(command))
+
 
 # What the session's command reports: its TMPDIR, the filesystems of the
 # test's temporary folder and of the prefix, and whether Wine runs and sees
@@ -155,13 +178,19 @@ if grep -qi '^TMPDIR=' "$TEST_TMP/wine-env.txt"; then echo wine_tmpdir=set; else
 '''
 
 
-def can_mount():
+def cannot_mount():
+    """Why the test cannot mount a tmpfs here, or None."""
     if os.geteuid() != 0:
         return "mounting a tmpfs needs root (unshare -m)"
-    if not shutil.which("unshare"):
-        return "unshare (util-linux) is not installed"
-    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs",
-                            "tmpfs", "/mnt"], capture_output=True, text=True)
+    for tool in ("unshare", "mountpoint"):
+        if not shutil.which(tool):
+            return "%s (util-linux) is not installed" % tool
+    folder = tempfile.mkdtemp(prefix="vectrim-mount-probe.")
+    try:
+        probe = subprocess.run(mounted(folder, [(folder, "rw")], ["true"]),
+                               capture_output=True, text=True)
+    finally:
+        os.rmdir(folder)
     if probe.returncode != 0:
         return "cannot mount a tmpfs in a mount namespace: " + probe.stderr.strip()
     return None
@@ -172,7 +201,7 @@ class FilesystemTest(Scratch):
     their own, and Wine runs without TMPDIR."""
 
     def setUp(self):
-        reason = can_mount()
+        reason = cannot_mount()
         if reason:
             self.skipTest(reason)
         super().setUp()
@@ -180,9 +209,7 @@ class FilesystemTest(Scratch):
     def run_mounted(self, mounts, env_changes):
         for path, _ in mounts:
             os.makedirs(path, exist_ok=True)
-        wrap = ["unshare", "-m", "--propagation", "private", "sh", "-c", MOUNT_AND_RUN, "sh"]
-        wrap += ["%s:%s" % m for m in mounts] + ["--"]
-        session = Session(["sh", "-c", REPORT], env_changes, wrap=wrap)
+        session = Session(["sh", "-c", REPORT], env_changes, wrap=mounted(self.dir, mounts, []))
         status, out, err = session.finish()
         self.assertEqual(status, 0, "session failed:\n" + out + err)
         report = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
