@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that find and end the processes a script started, sourced
 # by the project's scripts.
 #

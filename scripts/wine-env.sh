@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that give Windows programs a private Wine prefix and a
 # private X display. Sourced by wine-session.sh and the project's other scripts.
 #
@@ -138,13 +139,15 @@ _wine_env_start_time() {
 
 # Removes the prefixes of sessions whose shell is gone and which nothing
 # cleaned up (the machine was switched off, or every process of the session
-# was killed at once), and ends what is left of them.
+# was killed at once), and ends what is left of them. Only sessions of this
+# machine are judged: a cache in a shared HOME can hold other machines' too.
 _wine_env_sweep() {
-  local sessions="$1" dir pid started mark
+  local sessions="$1" dir host pid started mark
   for dir in "$sessions"/*/; do
     dir="${dir%/}"
     [ -d "$dir" ] || continue
-    if read -r pid started mark <"$dir/.vectrim-session" 2>/dev/null; then
+    if read -r host pid started mark <"$dir/.vectrim-session" 2>/dev/null; then
+      [ "$host" = "$(uname -n)" ] || continue
       [ "$(_wine_env_start_time "$pid")" = "$started" ] && continue
       own_stop 5 "$mark"
       rm -rf "$dir"
@@ -267,7 +270,9 @@ wine_env_start() {
     _wine_env_sweep "$sessions"
     _wine_env_own_prefix="$(mktemp -d "$sessions/wine.XXXXXX")" \
       || { _wine_env_fail "cannot make a private Wine prefix in $sessions"; wine_env_stop; return 1; }
-    echo "$$ $(_wine_env_start_time $$) $_wine_env_mark" >"$_wine_env_own_prefix/.vectrim-session"
+    # Who owns the prefix, for the sweep above: machine, shell, its start
+    # time, and the session's mark.
+    echo "$(uname -n) $$ $(_wine_env_start_time $$) $_wine_env_mark" >"$_wine_env_own_prefix/.vectrim-session"
   fi
 
   _wine_env_watcher="$( (_wine_env_watch "$$" "$(_wine_env_start_time $$)" </dev/null >/dev/null 2>&1 & echo $!) )"
@@ -302,6 +307,7 @@ wine_env_check() {
 }
 
 wine_env_stop() {
+  local stat
   [ -n "$_wine_env_mark" ] || return 0
   # A second signal must not cut the clean-up short.
   trap '' INT TERM HUP
@@ -312,7 +318,10 @@ wine_env_stop() {
   fi
   if [ -n "$_wine_env_watcher" ]; then
     kill -USR1 "$_wine_env_watcher" 2>/dev/null
-    while kill -0 "$_wine_env_watcher" 2>/dev/null; do sleep 0.05; done
+    # Ended once it is a zombie: its parent is init, which may reap it late.
+    while read -r stat <"/proc/$_wine_env_watcher/stat" && [[ "${stat##*) }" != Z* ]]; do
+      sleep 0.05
+    done 2>/dev/null
   fi
   unset "$_wine_env_mark"
   _wine_env_mark=""

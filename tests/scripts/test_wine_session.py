@@ -325,6 +325,31 @@ class CleanupTest(Scratch):
         self.assertEqual(session.left(), [])
         self.assertFalse(os.path.exists(prefix))
 
+    def test_next_session_removes_what_a_vanished_session_left(self):
+        # A session whose shell and watcher were killed together leaves its
+        # prefix and processes; the next session of the machine ends and
+        # removes them.
+        first = Session(["sh", "-c", 'echo "$WINEPREFIX"'])
+        status, out, err = first.finish()
+        self.assertEqual(status, 0, err)
+        sessions = os.path.dirname(out.strip())
+        stale = tempfile.mkdtemp(prefix="wine.", dir=sessions)
+        self.addCleanup(shutil.rmtree, stale, True)
+        stale_mark = "VECTRIM_WINE_SESSION_" + uuid.uuid4().hex
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        with open(os.path.join(stale, ".vectrim-session"), "w") as f:
+            f.write("%s %d 1 %s\n" % (os.uname().nodename, gone.pid, stale_mark))
+        leftover = subprocess.Popen(["sleep", "300"], env=dict(os.environ, **{stale_mark: "1"}))
+        self.addCleanup(leftover.kill)
+
+        second = Session(["true"])
+        status, out, err = second.finish()
+        self.assertEqual(status, 0, err)
+        self.assertFalse(os.path.exists(stale))
+        self.assertTrue(wait_until(lambda: leftover.poll() is not None, 10),
+                        "the stale session's process is still running")
+
 
 def main():
     groups = {"filesystems": FilesystemTest, "cleanup": CleanupTest}
