@@ -4,7 +4,8 @@
 #   build/win     the Windows program, the simulated host and the Windows tests
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# VECTRIM_JOBS caps the parallel jobs (default: one per processor).
+jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/native" -j "$jobs"

@@ -8,21 +8,30 @@
 #
 # Either way it then prints what moved and writes the board before and after
 # as pictures (SVG; PNG too where rsvg-convert is installed) into out/.
+#
+# Interrupted (Ctrl-C, TERM, HUP), it ends every process it started, the Wine
+# session's included, before it exits.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/out"
+# shellcheck source=own-processes.sh
+. "$root/scripts/own-processes.sh"
+mark="$(own_mark_new VECTRIM_RUN)"
+export "$mark=1"
+own_stop_on_signals "$mark"
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+own_run "$root/scripts/setup.sh"
+own_run "$root/scripts/build.sh"
 
-exe="$root/build/win/app/Vectrim.exe"
+# The program as the package ships it (stripped), from the package's folder.
+exe="$(ls -t "$root"/build/win/package/Vectrim-*/Vectrim.exe 2>/dev/null | head -n 1 || true)"
 dll="$root/build/win/sim/Dbx32.dll"
 probe="$root/build/win/tests/e2e/winprobe.exe"
 sample="$root/sim/samples/design.txt"
 # The design tool runs natively when the native build has it.
 tool="$root/build/native/sim/vectrim-design"
 [ -x "$tool" ] || tool="$root/build/win/sim/vectrim-design.exe"
-for f in "$exe" "$dll" "$probe" "$tool" "$sample"; do
+for f in "${exe:-the packaged Vectrim.exe}" "$dll" "$probe" "$tool" "$sample"; do
   if [ ! -f "$f" ]; then
     echo "run: $f is missing after the build" >&2
     exit 1
@@ -42,5 +51,6 @@ else
 fi
 
 echo "== Vectrim ($mode) in $out"
+# The session ends its own processes when it is interrupted.
 exec "$root/scripts/wine-session.sh" python3 "$root/tests/e2e/walkthrough.py" \
   "$mode" "$out" "$exe" "$dll" "$probe" "$tool" "$sample"

@@ -16,11 +16,16 @@ fi
 out="$1" seconds="$2"
 shift 2
 
-wine_env_start || exit 1
 trap wine_env_stop EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+wine_env_start || exit 1
 wine "$@" >/dev/null 2>&1 &
 program=$!
-sleep "$seconds"
+# Waited for in the background, so that an interrupt ends the session at once.
+sleep "$seconds" &
+wait $!
 # shellcheck disable=SC2086
 python3 "$here/xshot.py" "$out" ${CROP:-}
 status=$?

@@ -2,15 +2,30 @@
 # Sets up the machine, builds both configurations and runs every test:
 # the native tests, then the Windows tests under Wine (each in a private
 # Wine prefix and Xvfb display).
+#
+# Interrupted (Ctrl-C, TERM, HUP), it ends every process it started, the Wine
+# sessions' included, before it exits.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# VECTRIM_JOBS caps the parallel jobs (default: one per processor).
+jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# shellcheck source=own-processes.sh
+. "$root/scripts/own-processes.sh"
+mark="$(own_mark_new VECTRIM_TEST_RUN)"
+export "$mark=1"
+own_stop_on_signals "$mark"
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+own_run "$root/scripts/setup.sh"
+own_run "$root/scripts/build.sh"
 
 echo "== native tests"
-ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+own_run ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
 echo "== Windows tests under Wine"
-ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"
+# One clear message, instead of every Windows test failing alike, when no
+# Wine session can start on this machine.
+if ! own_run "$root/scripts/wine-session.sh" --check; then
+  echo "test: no Wine session can start (see the message above); the Windows tests were not run" >&2
+  exit 1
+fi
+own_run ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"
