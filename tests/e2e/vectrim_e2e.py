@@ -15,12 +15,45 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+
+# Work folders made by this process; a test run that is interrupted removes them
+# on its way out (a finished test removes its own in tearDown).
+_work_folders = []
+
+
+def work_folder():
+    """A new work folder in the temporary folder, removed when the run ends."""
+    folder = tempfile.mkdtemp(prefix="vectrim-e2e.")
+    _work_folders.append(folder)
+    return folder
+
+
+def _remove_work_folders():
+    if os.environ.get("VECTRIM_E2E_KEEP") != "1":
+        for folder in _work_folders:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def _on_end_signal(number, _frame):
+    # Interrupted (Ctrl-C, TERM from the session or CTest's timeout, HUP):
+    # no tearDown runs then, so the folders go here; the signal is then
+    # taken as it would have been.
+    _remove_work_folders()
+    signal.signal(number, signal.SIG_DFL)
+    os.kill(os.getpid(), number)
+
+
+def remove_work_folders_when_interrupted():
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, _on_end_signal)
+
 
 # Control ids of the main dialog.
 IDC_FROM_X = 1000
@@ -257,7 +290,7 @@ class Vectrim:
     def __init__(self, paths, probe, folder=None, with_dll=True, design="sample", dll=None):
         self.paths = paths
         self.probe = probe
-        self.folder = folder or tempfile.mkdtemp(prefix="vectrim-e2e.")
+        self.folder = folder or work_folder()
         self.exe = os.path.join(self.folder, "Vectrim.exe")
         shutil.copyfile(paths.exe, self.exe)
         if with_dll:
@@ -614,7 +647,7 @@ class VectrimTestCase(unittest.TestCase):
                 shutil.rmtree(folder, ignore_errors=True)
 
     def new_folder(self):
-        folder = tempfile.mkdtemp(prefix="vectrim-e2e.")
+        folder = work_folder()
         self._folders.append(folder)
         return folder
 
@@ -653,4 +686,5 @@ def main():
     global PATHS
     import sys
     PATHS = Paths.take_from_argv(sys.argv)
+    remove_work_folders_when_interrupted()
     unittest.main()
