@@ -152,17 +152,31 @@ TEST_F(ShellTest, DialogShowsTheApplicationIcon)
 
 // Minimised, the dialog erases its background through WM_ICONERASEBKGND with
 // the paint device context and draws the application icon centred with
-// truncating division: Wine's minimised window is 160 x 24, and there a
-// 32 x 32 icon goes to (64, -3), since (24 - 32 + 1) / 2 is -3, not -4. The
-// area is first filled red and invalidated without erasing; the pixels are
-// compared with the same fill, erase and icon on a memory device context.
-// (Under Wine the default erase of an icon leaves the pixels as they were;
-// Windows paints the desktop's colour. The reference gets the same erase.)
+// truncating division. The area is first filled red and invalidated without
+// erasing; the pixels are compared with the same fill, erase and icon on a
+// memory device context. (Under Wine the default erase of an icon leaves the
+// pixels as they were; Windows paints the desktop's colour. The reference gets
+// the same erase.)
+//
+// The minimised window's size, and so the icon's place, are worked out for
+// each size seen: Wine 8's minimised window is 160 x 24, and there a 32 x 32
+// icon goes to (64, -3), since (24 - 32 + 1) / 2 is -3, not -4; Wine 10's is
+// 160 x 31, where it goes to (64, 0).
+struct MinimisedIcon {
+    int width, height;
+    int x, y;
+};
+constexpr MinimisedIcon KNOWN_MINIMISED[] = {
+    {160, 24, 64, -3},
+    {160, 31, 64, 0},
+};
+
 TEST_F(ShellTest, MinimisedDialogErasesAndCentresTheIcon)
 {
     RunModal(dlg, [&](Driver& driver) {
         hDlg = driver.WaitForDialog();
-        const int width = 160, height = 24;
+        int width = 0, height = 0;
+        const MinimisedIcon* known = nullptr;
         RECT client = {};
         std::vector<DWORD> shown, expected;
         driver.OnDialogThread([&] {
@@ -172,6 +186,11 @@ TEST_F(ShellTest, MinimisedDialogErasesAndCentresTheIcon)
             SetWindowPos(hDlg, nullptr, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
             GetClientRect(hDlg, &client);
+            width = client.right;
+            height = client.bottom;
+            for (const MinimisedIcon& row : KNOWN_MINIMISED) {
+                if (row.width == width && row.height == height) known = &row;
+            }
 
             HDC dc = GetDC(hDlg);
             HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -189,19 +208,21 @@ TEST_F(ShellTest, MinimisedDialogErasesAndCentresTheIcon)
             UnhookWindowsHookEx(before);
             s_painted = nullptr;
 
-            shown = Pixels(dc, width, height);
-            // The same fill, erase and icon at (64, -3) on a memory device
-            // context of the same size.
-            HDC memory = CreateCompatibleDC(dc);
-            HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-            HGDIOBJ old = SelectObject(memory, bitmap);
-            FillRect(memory, &client, red);
-            DefWindowProcA(hDlg, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
-            DrawIcon(memory, 64, -3, dlg.m_hIcon);
-            expected = Pixels(memory, width, height);
-            SelectObject(memory, old);
-            DeleteObject(bitmap);
-            DeleteDC(memory);
+            if (known != nullptr) {
+                shown = Pixels(dc, width, height);
+                // The same fill, erase and icon at the worked-out point on a
+                // memory device context of the same size.
+                HDC memory = CreateCompatibleDC(dc);
+                HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+                HGDIOBJ old = SelectObject(memory, bitmap);
+                FillRect(memory, &client, red);
+                DefWindowProcA(hDlg, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+                DrawIcon(memory, known->x, known->y, dlg.m_hIcon);
+                expected = Pixels(memory, width, height);
+                SelectObject(memory, old);
+                DeleteObject(bitmap);
+                DeleteDC(memory);
+            }
             DeleteObject(red);
             ReleaseDC(hDlg, dc);
 
@@ -209,8 +230,8 @@ TEST_F(ShellTest, MinimisedDialogErasesAndCentresTheIcon)
             ShowWindow(hDlg, SW_RESTORE);
         });
 
-        ASSERT_EQ(client.right, width) << "the minimised window's size";
-        ASSERT_EQ(client.bottom, height) << "the minimised window's size";
+        ASSERT_NE(known, nullptr) << "no icon place is worked out for a minimised window of " << width << " x "
+                                  << height << " pixels; add a row to KNOWN_MINIMISED";
         ASSERT_EQ(s_iconErases.size(), 1u);
         EXPECT_TRUE(s_iconErases[0].inPaint);
         EXPECT_NE(s_iconErases[0].dc, nullptr);

@@ -80,16 +80,34 @@ RECT WorkArea()
 }
 
 // The centred rectangles below are worked out by hand for the test display:
-// a 1280 x 1024 screen without a taskbar, whose work area is the whole screen,
-// and the dialog's own outer size there, 365 x 196 pixels (its 205 x 105
-// dialog units in Wine's substitute for "MS Sans Serif" 8, with frame and
-// caption). The middle of the work area is (640, 512); a window goes there
-// less half its size, the half truncated, and is pushed back inside the work
-// area where it would stick out.
+// a 1280 x 1024 screen without a taskbar, whose work area is the whole screen.
+// The middle of the work area is (640, 512); a window goes there less half its
+// size, the half truncated, and is pushed back inside the work area where it
+// would stick out.
 constexpr RECT KNOWN_WORK_AREA = {0, 0, 1280, 1024};
-constexpr SIZE KNOWN_DIALOG_SIZE = {365, 196};
-// 640 - 182, 512 - 98: the dialog's own size, centred.
-constexpr RECT CENTRED_DIALOG = {458, 414, 823, 610};
+
+// The dialog's own outer size: its 205 x 105 dialog units in the system's
+// substitute for "MS Sans Serif" 8, with frame and caption. The caption's
+// height differs between Wine versions, so each size seen has its row.
+struct KnownDialog {
+    SIZE size;
+    RECT centred;
+    const char* seen;
+};
+constexpr KnownDialog KNOWN_DIALOGS[] = {
+    // 640 - 182, 512 - 98.
+    {{365, 196}, {458, 414, 823, 610}, "Wine 8"},
+    // 640 - 182, 512 - 101.
+    {{365, 203}, {458, 411, 823, 614}, "Wine 10"},
+};
+
+const KnownDialog* KnownDialogOfSize(LONG width, LONG height)
+{
+    for (const KnownDialog& known : KNOWN_DIALOGS) {
+        if (known.size.cx == width && known.size.cy == height) return &known;
+    }
+    return nullptr;
+}
 
 // Checks that the screen and the dialog are those the numbers are for.
 void ExpectKnownScreenAndDialog(const RECT& dialog)
@@ -97,8 +115,17 @@ void ExpectKnownScreenAndDialog(const RECT& dialog)
     const RECT work = WorkArea();
     EXPECT_TRUE(EqualRect(&work, &KNOWN_WORK_AREA))
         << "the centred rectangles are worked out for the work area " << KNOWN_WORK_AREA << ", not " << work;
-    EXPECT_EQ(dialog.right - dialog.left, KNOWN_DIALOG_SIZE.cx) << "the dialog's width, which the numbers assume";
-    EXPECT_EQ(dialog.bottom - dialog.top, KNOWN_DIALOG_SIZE.cy) << "the dialog's height, which the numbers assume";
+    EXPECT_NE(KnownDialogOfSize(dialog.right - dialog.left, dialog.bottom - dialog.top), nullptr)
+        << "no centred rectangle is worked out for a dialog of " << dialog.right - dialog.left << " x "
+        << dialog.bottom - dialog.top << " pixels; add a row to KNOWN_DIALOGS";
+}
+
+// The dialog of this size centred in the known work area ({0, 0, 0, 0} for a
+// size without a row, which ExpectKnownScreenAndDialog reports).
+RECT CentredDialog(SIZE size)
+{
+    const KnownDialog* known = KnownDialogOfSize(size.cx, size.cy);
+    return known != nullptr ? known->centred : RECT{};
 }
 
 // Moves (and, when the size is given, sizes) a window from the dialog's thread
@@ -174,7 +201,7 @@ TEST(FirstMoveOfProcessTest, WritesNothingThenTheSecondAndLaterMovesWrite)
 
         const RECT shown = WindowRectOf(hDlg);
         ExpectKnownScreenAndDialog(shown);
-        EXPECT_EQ(shown, CENTRED_DIALOG);
+        EXPECT_EQ(shown, CentredDialog(SIZE{shown.right - shown.left, shown.bottom - shown.top}));
         EXPECT_EQ(FileBytes(), FileFor(shown));
 
         const RECT moved = {37, 41, 37 + shown.right - shown.left, 41 + shown.bottom - shown.top};
@@ -408,7 +435,7 @@ TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
         {"partly off the work area", {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220},
          {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220}},
         {"partly left of and above the screen", {-200, -100, 200, 150}, {-200, -100, 200, 150}},
-        {"at the creation point, the dialog's size", NaturalAt(0, 0), CENTRED_DIALOG},
+        {"at the creation point, the dialog's size", NaturalAt(0, 0), CentredDialog(s_natural)},
         // 640 - 150, 512 - 100.
         {"at the creation point, another size", {0, 0, 300, 200}, {490, 412, 790, 612}},
         // Half of 301 and of 201 truncated: 640 - 150, 512 - 100.
@@ -448,7 +475,7 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
         {"touching the top edge from above", FileFor(RECT{100, work.top - 250, 500, work.top})},
         {"touching the left edge from the left", FileFor(RECT{work.left - 400, 100, work.left, 350})},
     };
-    const RECT centred = CENTRED_DIALOG;
+    const RECT centred = CentredDialog(s_natural);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> after;
