@@ -12,6 +12,7 @@
 
 #include "CheckReport.h"
 #include "Dbx32Binding.h"
+#include "ModuleFileName.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string Folder(F get) {
 }
 
 std::string ProgramFolder() {
-    std::string path = Folder([](char* b, UINT n) { return static_cast<UINT>(GetModuleFileNameA(nullptr, b, n)); });
+    const std::string path = ModuleFileName(nullptr);
     const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(0, slash);
 }

@@ -1,5 +1,7 @@
 #include "Dbx32Binding.h"
 
+#include "ModuleFileName.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -56,18 +58,7 @@ std::string Dbx32Binding::LibraryPath() const
     if (m_module == nullptr) {
         return std::string();
     }
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(static_cast<HMODULE>(m_module), &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0) {
-            return std::string();
-        }
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return ModuleFileName(m_module);
 }
 
 int32_t Dbx32Binding::Call(DbxOperation operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3)

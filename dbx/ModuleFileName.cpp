@@ -1,0 +1,24 @@
+#include "ModuleFileName.h"
+
+#include <windows.h>
+
+std::string ModuleFileName(void* module)
+{
+    // A result as long as the buffer may have been cut short (Windows XP
+    // reports no error then), so it always means "try a larger buffer". Paths
+    // have at most 32767 characters, two bytes each at most in the ANSI code
+    // page, so the buffer stops growing there.
+    const DWORD largest = 2 * 32768;
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), &path[0], size);
+        if (length == 0) return std::string();
+        if (length < size) {
+            path.resize(length);
+            return path;
+        }
+        if (size >= largest) return std::string();
+        path.resize(size * 2 < largest ? size * 2 : largest);
+    }
+}
