@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
+#include "DrawnPixels.h"
 #include "IconPlacement.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
@@ -78,27 +79,11 @@ LRESULT CALLBACK WholeIconIsClient(HWND hWnd, UINT message, WPARAM wParam, LPARA
     return CallWindowProcA(s_dialogProcedure, hWnd, message, wParam, lParam);
 }
 
-// The pixels of a device context's rectangle (0, 0, width, height), 32 bits each.
+// The pixels of a device context's rectangle (0, 0, width, height).
 std::vector<DWORD> Pixels(HDC source, int width, int height)
 {
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    return pixels;
+    return PixelsDrawnBy(width, height,
+                         [&](HDC memory, HDC) { BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY); });
 }
 
 std::string HelpFilePath()
