@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildPath.h"
+
 namespace simtest {
 
 namespace fs = std::filesystem;
@@ -57,17 +59,7 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-// A path from the build, as the test binary can open it on either target.
-inline std::string BuildPath(std::string path) {
-#if defined(_WIN32)
-    // Built on Linux and run under Wine: the Unix root is drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-#endif
-    return path;
-}
+using ::BuildPath;
 
 // The sample board.
 inline std::string SamplePath() { return BuildPath(VECTRIM_SIM_SAMPLE_PATH); }

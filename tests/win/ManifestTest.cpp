@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "BuildPath.h"
 
-// A path from the build as the test sees it under Wine: the Unix root is drive Z:.
-std::string BuildPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
+namespace {
 
 std::string Lower(std::string text)
 {

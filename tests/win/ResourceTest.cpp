@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildPath.h"
+
 namespace {
 
 constexpr WORD ABOUT_TEMPLATE = 100;
@@ -22,23 +24,7 @@ constexpr WORD BUTTON_CLASS = 0x0080;
 constexpr WORD EDIT_CLASS = 0x0081;
 constexpr WORD STATIC_CLASS = 0x0082;
 
-// The program's path as Windows sees it; under Wine the build gives a Unix
-// path, which Wine's own export turns into one on a drive.
-std::string ProgramPath()
-{
-    const std::string built = VECTRIM_EXE_PATH;
-    if (built.empty() || built[0] != '/') return built;
-    using DosPathFunction = wchar_t*(CDECL*)(const char*);
-    auto toDos = reinterpret_cast<DosPathFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    if (toDos == nullptr) return built;
-    wchar_t* dos = toDos(built.c_str());
-    if (dos == nullptr) return built;
-    char path[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, dos, -1, path, sizeof path, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, dos);
-    return path;
-}
+std::string ProgramPath() { return BuildPath(VECTRIM_EXE_PATH); }
 
 class ResourceTest : public ::testing::Test {
 protected:
