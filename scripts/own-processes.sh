@@ -30,13 +30,16 @@ own_pids() {
   for mark in "$@"; do args+=(-e "$mark=1"); done
   [ ${#args[@]} -gt 0 ] || return 0
   # One grep over every environment; files of other users' processes are
-  # not readable and are skipped.
-  for file in $(grep -lzxF "${args[@]}" /proc/[0-9]*/environ 2>/dev/null); do
+  # not readable and are skipped. The threads' environments are read too: a
+  # process whose main thread has ended while another thread runs on (Wine's
+  # winedevice.exe can leave its USB event thread so) shows as a zombie with
+  # no environment of its own, yet it still runs and holds its files open.
+  for file in $(grep -lzxF "${args[@]}" /proc/[0-9]*/environ /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null); do
     pid="${file#/proc/}"
-    pid="${pid%/environ}"
+    pid="${pid%%/*}"
     case " $self $caller $OWN_KEEP " in *" $pid "*) continue ;; esac
     echo "$pid"
-  done
+  done | sort -un
 }
 
 own_stop() {

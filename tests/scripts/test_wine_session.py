@@ -27,18 +27,27 @@ SESSION = os.path.join(ROOT, "scripts", "wine-session.sh")
 
 
 def marked_pids(mark):
-    """Pids of the processes whose environment holds MARK=1."""
+    """Pids of the processes whose environment holds MARK=1. The threads'
+    environments count too: a process whose main thread has ended while
+    another runs on has none of its own, yet it still runs."""
     entry = ("%s=1" % mark).encode()
     found = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
-            with open("/proc/%s/environ" % name, "rb") as f:
-                if entry in f.read().split(b"\0"):
-                    found.append(int(name))
+            tasks = os.listdir("/proc/%s/task" % name)
         except OSError:
-            pass
+            continue
+        for task in [name] + [t for t in tasks if t != name]:
+            path = "/proc/%s/environ" % name if task == name else "/proc/%s/task/%s/environ" % (name, task)
+            try:
+                with open(path, "rb") as f:
+                    if entry in f.read().split(b"\0"):
+                        found.append(int(name))
+                        break
+            except OSError:
+                pass
     return found
 
 
