@@ -26,20 +26,32 @@ own_mark_new() {
 }
 
 own_pids() {
-  local self="$BASHPID" caller="$$" file pid args=()
-  for mark in "$@"; do args+=(-e "$mark=1"); done
+  local self="$BASHPID" caller="$$" mark files file pid args=() clean=()
+  local -A seen=()
+  for mark in "$@"; do
+    args+=(-e "$mark=1")
+    clean+=("$mark")
+  done
   [ ${#args[@]} -gt 0 ] || return 0
   # One grep over every environment; files of other users' processes are
   # not readable and are skipped. The threads' environments are read too: a
   # process whose main thread has ended while another thread runs on (Wine's
   # winedevice.exe can leave its USB event thread so) shows as a zombie with
   # no environment of its own, yet it still runs and holds its files open.
-  for file in $(grep -lzxF "${args[@]}" /proc/[0-9]*/environ /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null); do
+  #
+  # The lookup must not find itself: grep runs with the marks removed from
+  # its environment, and the list is read here without a further process.
+  # (A grep that carried a mark would match its own environment at every
+  # scan, and a stop would never see the list empty.)
+  files="$(unset "${clean[@]}"; exec grep -lzxF "${args[@]}" /proc/[0-9]*/environ /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null)"
+  for file in $files; do
     pid="${file#/proc/}"
     pid="${pid%%/*}"
     case " $self $caller $OWN_KEEP " in *" $pid "*) continue ;; esac
+    [ -n "${seen[$pid]:-}" ] && continue
+    seen[$pid]=1
     echo "$pid"
-  done | sort -un
+  done
 }
 
 own_stop() {

@@ -42,6 +42,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 _wine_env_mark=""
 _wine_env_own_prefix=""
 _wine_env_own_xvfb=""
+_wine_env_xvfb_file=""
 _wine_env_watcher=""
 
 _wine_env_fail() {
@@ -150,6 +151,7 @@ _wine_env_sweep() {
       [ "$host" = "$(uname -n)" ] || continue
       [ "$(_wine_env_start_time "$pid")" = "$started" ] && continue
       own_stop 5 "$mark"
+      _wine_env_remove_server_dir "$dir"
       rm -rf "$dir"
     elif [ -n "$(find "$dir" -maxdepth 0 -mmin +10)" ]; then
       rm -rf "$dir"
@@ -180,11 +182,19 @@ _wine_env_fill_prefix() {
   done
 }
 
+# The file in which Xvfb reports its display: made before the watcher starts,
+# so that a watcher that cleans up after a killed session knows it too. Once
+# the display is up it holds the display number and the inode of the
+# display's socket and Xvfb's pid, for the clean-up (_wine_env_remove_x_files).
+_wine_env_make_xvfb_file() {
+  _wine_env_xvfb_file="$(mktemp "${TMPDIR:-/tmp}/vectrim-xvfb.XXXXXX")"
+}
+
 _wine_env_start_xvfb() {
-  local out log display_no tries
+  local out="$_wine_env_xvfb_file" log display_no tries
   command -v Xvfb >/dev/null 2>&1 \
     || { _wine_env_fail "Xvfb is not installed (scripts/setup.sh installs it)"; return 1; }
-  out="$(mktemp "${TMPDIR:-/tmp}/vectrim-xvfb.XXXXXX")" || return 1
+  [ -n "$out" ] || return 1
   log="$out.log"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" </dev/null >/dev/null 2>"$log" &
   _wine_env_own_xvfb=$!
@@ -200,11 +210,54 @@ _wine_env_start_xvfb() {
   done
   if [ -z "${display_no:-}" ]; then
     _wine_env_fail "Xvfb did not start a display: $(tail -n 1 "$log" 2>/dev/null)"
-    rm -f "$out" "$log"
+    rm -f "$log"
     return 1
   fi
-  rm -f "$out" "$log"
+  rm -f "$log"
+  echo "$display_no $(stat -c %i "/tmp/.X11-unix/X$display_no" 2>/dev/null || echo -) $_wine_env_own_xvfb" >"$out"
   export DISPLAY=":$display_no"
+}
+
+# Removes what an ended Xvfb of the session may have left in /tmp: its
+# socket, and its lock file where the build makes one. Xvfb removes both
+# itself when it is asked to end; one that was killed leaves them. The socket
+# is removed only while it is still the session's own (the same inode), and
+# the lock only while it names the session's Xvfb: another session may take
+# the display number as soon as this one's Xvfb has ended.
+_wine_env_remove_x_files() {
+  local file="$_wine_env_xvfb_file" display_no inode xvfb lock pid=""
+  [ -n "$file" ] || return 0
+  if read -r display_no inode xvfb <"$file" 2>/dev/null && [ -n "${xvfb:-}" ]; then
+    lock="/tmp/.X$display_no-lock"
+    [ -f "$lock" ] && read -r pid <"$lock" 2>/dev/null
+    if [ -z "$pid" ] || [ "$pid" = "$xvfb" ]; then
+      [ "$inode" != - ] && [ "$(stat -c %i "/tmp/.X11-unix/X$display_no" 2>/dev/null)" = "$inode" ] \
+        && rm -f "/tmp/.X11-unix/X$display_no"
+      [ -n "$pid" ] && rm -f "$lock"
+    fi
+  fi
+  rm -f "$file" "$file.log"
+}
+
+# Removes the folder in /tmp where the wineserver of PREFIX kept its socket
+# and lock, once that wineserver has ended; Wine leaves the lock behind. The
+# folder is named for the prefix's device and inode (server-DEV-INO), inside
+# a folder of its own (/tmp/wine-XXXXXX, named in the prefix's "wineserver"
+# file) or, with other builds of Wine, in /tmp/.wine-UID. Called while the
+# prefix still exists, so that no other prefix can have its inode.
+_wine_env_remove_server_dir() {
+  local prefix="$1" name base dir
+  [ -d "$prefix" ] || return 0
+  name="server-$(stat -c '%D' "$prefix" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$prefix" 2>/dev/null)")"
+  base=""
+  [ -f "$prefix/wineserver" ] && read -r base <"$prefix/wineserver" 2>/dev/null
+  for dir in ${base:+"/tmp/${base##*/}/$name"} "/tmp/.wine-$(id -u)/$name"; do
+    [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] || continue
+    rm -f "$dir/lock" "$dir/socket"
+    rmdir "$dir" 2>/dev/null
+    case "$dir" in /tmp/wine-*) rmdir "${dir%/*}" 2>/dev/null ;; esac
+  done
+  return 0
 }
 
 # The watcher: waits until the session's shell has ended and then ends
@@ -230,6 +283,7 @@ _wine_env_watch() {
     nap=""
   done 2>/dev/null
   _wine_env_cleanup
+  _wine_env_remove_x_files
 }
 
 _wine_env_cleanup() {
@@ -239,6 +293,7 @@ _wine_env_cleanup() {
   fi
   own_stop 5 "$_wine_env_mark"
   if [ -n "$_wine_env_own_prefix" ]; then
+    _wine_env_remove_server_dir "$_wine_env_own_prefix"
     rm -rf "$_wine_env_own_prefix"
   fi
 }
@@ -275,6 +330,9 @@ wine_env_start() {
     echo "$(uname -n) $$ $(_wine_env_start_time $$) $_wine_env_mark" >"$_wine_env_own_prefix/.vectrim-session"
   fi
 
+  if [ -z "${DISPLAY:-}" ]; then
+    _wine_env_make_xvfb_file || { _wine_env_fail "cannot make a file in ${TMPDIR:-/tmp}"; wine_env_stop; return 1; }
+  fi
   _wine_env_watcher="$( (_wine_env_watch "$$" "$(_wine_env_start_time $$)" </dev/null >/dev/null 2>&1 & echo $!) )"
 
   if [ -z "${DISPLAY:-}" ]; then
@@ -316,6 +374,7 @@ wine_env_stop() {
   if [ -n "$_wine_env_own_xvfb" ]; then
     while kill -0 "$_wine_env_own_xvfb" 2>/dev/null; do sleep 0.05; done
   fi
+  _wine_env_remove_x_files
   if [ -n "$_wine_env_watcher" ]; then
     kill -USR1 "$_wine_env_watcher" 2>/dev/null
     # Ended once it is a zombie: its parent is init, which may reap it late.
@@ -327,5 +386,6 @@ wine_env_stop() {
   _wine_env_mark=""
   _wine_env_own_prefix=""
   _wine_env_own_xvfb=""
+  _wine_env_xvfb_file=""
   _wine_env_watcher=""
 }

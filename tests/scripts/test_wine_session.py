@@ -334,6 +334,57 @@ class CleanupTest(Scratch):
         self.assertEqual(session.left(), [])
         self.assertFalse(os.path.exists(prefix))
 
+    def test_a_session_ends_as_soon_as_its_command_has(self):
+        # The first session of a machine makes the Wine template; the one
+        # that is timed finds it made.
+        warm = Session(["true"])
+        self.assertEqual(warm.finish()[0], 0)
+        started = time.monotonic()
+        session = Session(["true"])
+        status, out, err = session.finish()
+        took = time.monotonic() - started
+        self.assertEqual(status, 0, err)
+        # Starting takes a fraction of a second; a stop that has to wait out
+        # its limit (5 s) before it kills what is left shows here.
+        self.assertLess(took, 2.0, "a session of `true` took %.1f s" % took)
+        self.assertEqual(session.left(), [])
+
+    def test_ended_sessions_leave_no_file_in_tmp(self):
+        reason = cannot_mount()
+        if reason:
+            self.skipTest(reason)
+        # /tmp is a tmpfs of the test's own: what a session leaves there
+        # (Xvfb's socket and lock, the wineserver's folder) is listed inside
+        # the namespace once the session has ended, normally and by TERM.
+        script = r'''
+session="$1"
+"$session" sh -c 'wineserver -p; wine cmd.exe /c echo ran'
+echo "status=$?"
+"$session" sh -c 'wineserver -p; wine cmd.exe /c echo ran; exec sleep 600' &
+pid=$!
+tries=0
+until [ -n "$(find /tmp -name socket -path '*server-*' 2>/dev/null)" ] || [ $tries -ge 600 ]; do
+  sleep 0.1; tries=$((tries + 1))
+done
+sleep 0.5
+kill -TERM $pid
+wait $pid
+echo "term_status=$?"
+find /tmp -mindepth 1 ! -type d -printf 'left=%p\n'
+'''
+        tmp = "/tmp"
+        session = Session(
+            [], {"TMPDIR": None},
+            wrap=mounted(self.dir, [(tmp, "rw,mode=1777")], ["sh", "-c", script, "sh"]))
+        status, out, err = session.finish()
+        self.assertEqual(status, 0, out + err)
+        self.assertIn("ran", out)
+        self.assertIn("status=0", out)
+        self.assertIn("term_status=143", out)
+        left = [line[len("left="):] for line in out.splitlines() if line.startswith("left=")]
+        self.assertEqual(left, [], "files left in /tmp by ended sessions")
+        self.assertNothingLeft(session)
+
     def test_next_session_removes_what_a_vanished_session_left(self):
         # A session whose shell and watcher were killed together leaves its
         # prefix and processes; the next session of the machine ends and
