@@ -115,6 +115,7 @@ _wine_env_make_template() {
         && _wine_env_wine wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
       status=$?
       _wine_env_wine wineserver -w
+      _wine_env_remove_server_dir "$tmp"
     } >"$log" 2>&1
     if [ "$status" != 0 ] || [ ! -f "$tmp/user.reg" ]; then
       rm -rf "$tmp"
@@ -239,19 +240,18 @@ _wine_env_remove_x_files() {
   rm -f "$file" "$file.log"
 }
 
-# Removes the folder in /tmp where the wineserver of PREFIX kept its socket
-# and lock, once that wineserver has ended; Wine leaves the lock behind. The
-# folder is named for the prefix's device and inode (server-DEV-INO), inside
-# a folder of its own (/tmp/wine-XXXXXX, named in the prefix's "wineserver"
-# file) or, with other builds of Wine, in /tmp/.wine-UID. Called while the
-# prefix still exists, so that no other prefix can have its inode.
+# Removes the folders in /tmp where the wineservers of PREFIX kept their
+# sockets and locks, once they have ended; Wine leaves the lock behind. Such a
+# folder is named for the prefix's device and inode (server-DEV-INO), inside a
+# folder of its own (/tmp/wine-XXXXXX; one for each wineserver started, also
+# for one that lost a race to start and ended at once) or, with other builds
+# of Wine, in /tmp/.wine-UID. Called while the prefix still exists, so that no
+# other prefix can have its device and inode.
 _wine_env_remove_server_dir() {
-  local prefix="$1" name base dir
+  local prefix="$1" name dir
   [ -d "$prefix" ] || return 0
   name="server-$(stat -c '%D' "$prefix" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$prefix" 2>/dev/null)")"
-  base=""
-  [ -f "$prefix/wineserver" ] && read -r base <"$prefix/wineserver" 2>/dev/null
-  for dir in ${base:+"/tmp/${base##*/}/$name"} "/tmp/.wine-$(id -u)/$name"; do
+  for dir in /tmp/wine-*/"$name" "/tmp/.wine-$(id -u)/$name"; do
     [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] || continue
     rm -f "$dir/lock" "$dir/socket"
     rmdir "$dir" 2>/dev/null
