@@ -54,14 +54,10 @@ bool ReadWindowPositionFile(WindowRect& rect)
     return ParseWindowPosition(bytes, rect);
 }
 
-bool ReadKeptWindowRect(WindowRect& out)
+bool ReadKeptWindowRect(const WindowSize& own, WindowRect& placed)
 {
-    WindowRect rect;
-    if (!ReadWindowPositionFile(rect) || !MayApplyWindowRect(rect, MonitorWorkAreas())) {
-        return false;
-    }
-    out = rect;
-    return true;
+    WindowRect kept;
+    return ReadWindowPositionFile(kept) && PlaceAtKeptCorner(kept, own, MonitorWorkAreas(), placed);
 }
 
 bool WriteKeptWindowRect(const WindowRect& rect)

@@ -16,10 +16,12 @@ constexpr const char* POSITION_FILE_NAME = "Posvek.ini";
 // ones 0); false when the open fails or the section line does not match.
 bool ReadWindowPositionFile(WindowRect& rect);
 
-// ReadWindowPositionFile, then the placement rule: true only when the file gave
-// a rectangle with positive width and height that overlaps the work area of
-// some monitor. out is written only when the result is true.
-bool ReadKeptWindowRect(WindowRect& out);
+// ReadWindowPositionFile, then PlaceAtKeptCorner over the monitors' work
+// areas: true only when the file gave a rectangle with positive width and
+// height and a window of the size own at its top-left corner overlaps the
+// work area of some monitor. placed, that window's rectangle, is written only
+// when the result is true.
+bool ReadKeptWindowRect(const WindowSize& own, WindowRect& placed);
 
 // Rewrites the file (created or emptied at the open, other processes may read
 // and write it meanwhile) with the section line and the four values: five

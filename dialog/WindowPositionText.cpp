@@ -147,3 +147,24 @@ bool MayApplyWindowRect(const WindowRect& rect, const std::vector<WindowRect>& w
     }
     return false;
 }
+
+bool PlaceAtKeptCorner(const WindowRect& kept, const WindowSize& own, const std::vector<WindowRect>& workAreas,
+                       WindowRect& placed)
+{
+    if (static_cast<int64_t>(kept.right) - kept.left <= 0 || static_cast<int64_t>(kept.bottom) - kept.top <= 0) {
+        return false;
+    }
+    // A corner so far right or down that the dialog's far edge lies beyond
+    // the int32 range is off every monitor anyway.
+    const int64_t right = static_cast<int64_t>(kept.left) + own.width;
+    const int64_t bottom = static_cast<int64_t>(kept.top) + own.height;
+    if (right > std::numeric_limits<int32_t>::max() || bottom > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    const WindowRect atCorner{kept.left, kept.top, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    if (!MayApplyWindowRect(atCorner, workAreas)) {
+        return false;
+    }
+    placed = atCorner;
+    return true;
+}

@@ -56,10 +56,26 @@ int32_t ParsePositionValue(std::string_view line);
 // result is false.
 bool ParseWindowPosition(std::string_view bytes, WindowRect& rect);
 
-// Whether a kept rectangle may be applied to the dialog: its width
-// (right - left) and height (bottom - top) are both positive and fit a signed
-// 32-bit int (so the caller may take them in 32 bits), and it overlaps
-// at least one of the given monitor work areas by at least one pixel (sharing
-// only an edge is no overlap). A rectangle that fails this would give an
-// invisible or unreachable dialog, so the dialog opens centred instead.
+// Whether a rectangle may be applied to the dialog: its width (right - left)
+// and height (bottom - top) are both positive and fit a signed 32-bit int (so
+// the caller may take them in 32 bits), and it overlaps at least one of the
+// given monitor work areas by at least one pixel (sharing only an edge is no
+// overlap). A rectangle that fails this would give an invisible or unreachable
+// dialog, so the dialog opens centred instead.
 bool MayApplyWindowRect(const WindowRect& rect, const std::vector<WindowRect>& workAreas);
+
+// The outer size of the dialog's window in pixels.
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Where the dialog goes for a kept rectangle: its top-left corner at the kept
+// left and top, with its own size. The kept size is not used: the dialog's
+// frame is fixed, and a rectangle written at another display scale has the
+// size the dialog had there, which does not fit its controls here. Returns
+// false, leaving placed alone, when the kept rectangle has no size (a file
+// that no shown dialog wrote) or when the dialog of its own size at the kept
+// corner fails MayApplyWindowRect.
+bool PlaceAtKeptCorner(const WindowRect& kept, const WindowSize& own, const std::vector<WindowRect>& workAreas,
+                       WindowRect& placed);

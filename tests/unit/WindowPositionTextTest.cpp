@@ -181,4 +181,42 @@ TEST(WindowPositionPlacement, NeedsPositiveSizeAndAVisibleOverlap)
     EXPECT_FALSE(MayApplyWindowRect({100, 200, 500, 450}, {}));
 }
 
+
+// The dialog takes its own size at the kept corner; whether it may be placed
+// there is judged for that rectangle, not the kept one. The sizes are those of
+// the dialog at 96 and 192 DPI.
+TEST(WindowPositionPlacement, OwnSizeAtTheKeptCorner)
+{
+    const std::vector<WindowRect> twoMonitors = {{0, 0, 1280, 1024}, {1280, -200, 2880, 1000}};
+    const WindowSize at96{365, 196};
+    const WindowSize at192{672, 358};
+    struct Case {
+        const char* name;
+        WindowRect kept;
+        WindowSize own;
+        bool apply;
+        WindowRect placed;
+    };
+    const Case cases[] = {
+        {"written at the same scale", {100, 200, 465, 396}, at96, true, {100, 200, 465, 396}},
+        {"written at 96, read at 192", {100, 200, 465, 396}, at192, true, {100, 200, 772, 558}},
+        {"written at 192, read at 96", {100, 200, 772, 558}, at96, true, {100, 200, 465, 396}},
+        {"on the second monitor", {2000, -150, 2365, 46}, at192, true, {2000, -150, 2672, 208}},
+        {"kept off the screen, own size reaching onto it", {-400, 100, -35, 296}, at192, true,
+         {-400, 100, 272, 458}},
+        {"kept partly on the screen, own size off it", {-600, 100, 72, 458}, at96, false, {}},
+        {"own size touching the left edge only", {-365, 100, 100, 300}, at96, false, {}},
+        {"kept without a width", {100, 200, 100, 396}, at96, false, {}},
+        {"kept with a negative height", {100, 396, 465, 200}, at96, false, {}},
+        {"two values only", {100, 200, 0, 0}, at96, false, {}},
+        {"far edge beyond int32", {kMax - 10, 0, kMax, 100}, at96, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRect placed{7, 7, 7, 7};
+        EXPECT_EQ(PlaceAtKeptCorner(c.kept, c.own, twoMonitors, placed), c.apply);
+        EXPECT_EQ(placed, c.apply ? c.placed : (WindowRect{7, 7, 7, 7}));
+    }
+}
+
 }  // namespace

@@ -17,67 +17,16 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DialogHarness.h"
+#include "KeptPositionHarness.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
 
-// RECT lives in the global namespace: its operators must too, for the
-// assertions to find them.
-static bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
-static std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-
 namespace {
-
-constexpr const char* FILE_NAME = "Posvek.ini";
-
-// The file's bytes, or nothing when it does not exist.
-std::optional<std::string> FileBytes(const char* name = FILE_NAME)
-{
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void RemoveFile()
-{
-    SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(FILE_NAME);
-}
-
-// The file as the dialog writes it, spelled out byte by byte.
-std::string FileFor(const RECT& r)
-{
-    return "[position]\r\n" + std::to_string(r.left) + "\r\n" + std::to_string(r.top) + "\r\n" +
-           std::to_string(r.right) + "\r\n" + std::to_string(r.bottom) + "\r\n";
-}
-
-RECT WindowRectOf(HWND hWnd)
-{
-    RECT rect = {};
-    GetWindowRect(hWnd, &rect);
-    return rect;
-}
-
-RECT WorkArea()
-{
-    RECT work = {};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    return work;
-}
 
 // The centred rectangles below are worked out by hand for the test display:
 // a 1280 x 1024 screen without a taskbar, whose work area is the whole screen.
@@ -126,16 +75,6 @@ RECT CentredDialog(SIZE size)
 {
     const KnownDialog* known = KnownDialogOfSize(size.cx, size.cy);
     return known != nullptr ? known->centred : RECT{};
-}
-
-// Moves (and, when the size is given, sizes) a window from the dialog's thread
-// and returns once the resulting WM_MOVE has been handled.
-void PlaceWindow(Driver& driver, HWND hWnd, const RECT& r, bool keepSize = false)
-{
-    driver.OnDialogThread([&] {
-        SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE | (keepSize ? SWP_NOSIZE : 0));
-    });
 }
 
 #ifdef VECTRIM_FIRST_MOVE_OF_PROCESS
@@ -216,15 +155,6 @@ TEST(FirstMoveOfProcessTest, WritesNothingThenTheSecondAndLaterMovesWrite)
 }
 
 #else  // !VECTRIM_FIRST_MOVE_OF_PROCESS
-
-void PutFile(const std::string& bytes)
-{
-    HANDLE file = CreateFileA(FILE_NAME, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write " << FILE_NAME;
-    DWORD put = 0;
-    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-    CloseHandle(file);
-}
 
 std::string Describe(const RECT& r)
 {
@@ -315,64 +245,7 @@ protected:
     void TearDown() override { RemoveFile(); }
 
     static RECT NaturalAt(int x, int y) { return RECT{x, y, x + s_natural.cx, y + s_natural.cy}; }
-
-    // Starts a dialog whose start-up reads the file with these bytes (none:
-    // no file) and returns its window rectangle once it is shown; the dialog
-    // is then closed. The file's contents after the start-up go to
-    // fileAfterStart; atInit runs once the file is in place, and then, once the
-    // dialog is shown, more.
-    //
-    // In this binary the window's creation already writes the file (its move
-    // is not the process's first), which would replace the kept rectangle
-    // before the start-up reads it. So the file is put in place when the main
-    // dialog's WM_INITDIALOG arrives: after the creation's move, before the
-    // read, as a start in a process of its own finds it.
-    static RECT StartWith(const std::optional<std::string>& file, std::optional<std::string>* fileAfterStart = nullptr,
-                          const std::function<void()>& atInit = {},
-                          const std::function<void(Driver&, HWND)>& more = {})
-    {
-        s_fileAtInit = file;
-        s_atInit = atInit;
-        s_putAtInit = true;
-        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, PutFileAtInit, nullptr, GetCurrentThreadId());
-        EXPECT_NE(hook, nullptr);
-        RecordingBridge bridge;
-        CVectrimDlg dlg(bridge);
-        RECT shown = {};
-        RunModal(dlg, [&](Driver& driver) {
-            shown = WindowRectOf(driver.WaitForDialog());
-            if (fileAfterStart != nullptr) *fileAfterStart = FileBytes();
-            EXPECT_TRUE(driver.MessageBoxes().empty());
-            if (more) more(driver, driver.WaitForDialog());
-        });
-        UnhookWindowsHookEx(hook);
-        EXPECT_FALSE(s_putAtInit) << "the main dialog's WM_INITDIALOG never came";
-        EXPECT_EQ(bridge.Trace(), "open close");
-        return shown;
-    }
-
-private:
-    static std::optional<std::string> s_fileAtInit;
-    static std::function<void()> s_atInit;
-    static bool s_putAtInit;
-
-    static LRESULT CALLBACK PutFileAtInit(int code, WPARAM wParam, LPARAM lParam)
-    {
-        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && s_putAtInit && call->message == WM_INITDIALOG &&
-            GetDlgItem(call->hwnd, IDC_MOVE) != nullptr) {
-            s_putAtInit = false;
-            RemoveFile();
-            if (s_fileAtInit) PutFile(*s_fileAtInit);
-            if (s_atInit) s_atInit();
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
 };
-
-std::optional<std::string> WindowPositionDialogTest::s_fileAtInit;
-std::function<void()> WindowPositionDialogTest::s_atInit;
-bool WindowPositionDialogTest::s_putAtInit = false;
 
 SIZE WindowPositionDialogTest::s_natural = {0, 0};
 
@@ -418,10 +291,12 @@ TEST_F(WindowPositionDialogTest, EveryMoveRewritesTheFileWithTheWindowRect)
     });
 }
 
-// A kept rectangle that the placement rule accepts places the dialog exactly
-// there, with the kept size, and the framework does not centre it: also where
-// it sticks out of the work area. One whose top-left corner is where the
-// dialog was created, (0, 0), is centred all the same, keeping its size.
+// A kept rectangle that the placement rule accepts puts the dialog's top-left
+// corner at the kept one, with the dialog's own size whatever the kept size,
+// and the framework does not centre it: also where it sticks out of the work
+// area. The placement's move writes the dialog's rectangle. A kept corner
+// where the dialog was created, (0, 0), moves nothing, so the dialog is
+// centred all the same.
 TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
 {
     const RECT work = WorkArea();
@@ -430,31 +305,57 @@ TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
         RECT kept;
         RECT expected;
     } cases[] = {
-        {"another size", {100, 200, 500, 450}, {100, 200, 500, 450}},
         {"the dialog's size", NaturalAt(300, 150), NaturalAt(300, 150)},
+        {"smaller", {100, 200, 300, 300}, NaturalAt(100, 200)},
+        {"larger", {100, 200, 772, 558}, NaturalAt(100, 200)},
         {"partly off the work area", {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220},
-         {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220}},
-        {"partly left of and above the screen", {-200, -100, 200, 150}, {-200, -100, 200, 150}},
+         NaturalAt(work.right - 40, work.bottom - 30)},
+        {"partly left of and above the screen", {-200, -100, 200, 150}, NaturalAt(-200, -100)},
+        {"off the screen, the dialog at its corner partly on it",
+         {work.left - s_natural.cx + 10, 100, work.left - 20, 300}, NaturalAt(work.left - s_natural.cx + 10, 100)},
         {"at the creation point, the dialog's size", NaturalAt(0, 0), CentredDialog(s_natural)},
-        // 640 - 150, 512 - 100.
-        {"at the creation point, another size", {0, 0, 300, 200}, {490, 412, 790, 612}},
-        // Half of 301 and of 201 truncated: 640 - 150, 512 - 100.
-        {"at the creation point, an odd size", {0, 0, 301, 201}, {490, 412, 791, 613}},
-        // 640 - 700 is -60; pushed back: to 1280 - 1400, then to the left edge 0.
-        {"at the creation point, wider than the work area", {0, 0, 1400, 300}, {0, 362, 1400, 662}},
+        {"at the creation point, another size", {0, 0, 300, 200}, CentredDialog(s_natural)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> after;
-        const RECT shown = StartWith(FileFor(c.kept), &after);
+        const RECT shown = StartWithFile(FileFor(c.kept), &after);
         EXPECT_EQ(shown, c.expected) << "kept " << c.kept << ", work area " << work;
         EXPECT_EQ(after, FileFor(shown));
     }
 }
 
-// A kept rectangle without area, or one that shares no pixel with the work
-// area of any monitor, would leave the dialog invisible or out of reach: it is
-// not applied, the dialog opens centred with its own size, and the centring's
+// The framework centres the dialog for the size it has once initialised: the
+// middle less half the size, the half truncated, pushed back inside the work
+// area where it would stick out. The window gets another size while it is
+// initialised.
+TEST_F(WindowPositionDialogTest, CentringTakesTheSizeAfterInitialisation)
+{
+    const struct {
+        SIZE size;
+        RECT expected;
+    } cases[] = {
+        // 640 - 150, 512 - 100.
+        {{300, 200}, {490, 412, 790, 612}},
+        // Half of 301 and of 201 truncated: 640 - 150, 512 - 100.
+        {{301, 201}, {490, 412, 791, 613}},
+        // 640 - 700 is -60; pushed back: to 1280 - 1400, then to the left edge 0.
+        {{1400, 300}, {0, 362, 1400, 662}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Describe(RectAt(0, 0, c.size)));
+        std::optional<std::string> after;
+        const RECT shown = StartWithFile(std::nullopt, &after, [&](HWND hDlg) {
+            SetWindowPos(hDlg, nullptr, 0, 0, c.size.cx, c.size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        });
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(after, FileFor(shown));
+    }
+}
+
+// A kept rectangle without area, or one at whose corner the dialog would share
+// no pixel with the work area of any monitor, would leave the dialog invisible
+// or out of reach: it is not applied, the dialog opens centred with its own size, and the centring's
 // move replaces the file.
 TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
 {
@@ -472,14 +373,16 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
         {"off every monitor", FileFor(RECT{5000, 100, 5400, 350})},
         {"touching the right edge", FileFor(RECT{work.right, 100, work.right + 400, 350})},
         {"touching the bottom edge", FileFor(RECT{100, work.bottom, 500, work.bottom + 250})},
-        {"touching the top edge from above", FileFor(RECT{100, work.top - 250, 500, work.top})},
-        {"touching the left edge from the left", FileFor(RECT{work.left - 400, 100, work.left, 350})},
+        // The kept rectangles overlap the work area; the dialog's own size at
+        // their corners only touches it.
+        {"touching the top edge from above", FileFor(RECT{100, work.top - s_natural.cy, 500, work.top + 50})},
+        {"touching the left edge from the left", FileFor(RECT{work.left - s_natural.cx, 100, work.left + 50, 350})},
     };
     const RECT centred = CentredDialog(s_natural);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> after;
-        EXPECT_EQ(StartWith(c.file, &after), centred) << "work area " << work;
+        EXPECT_EQ(StartWithFile(c.file, &after), centred) << "work area " << work;
         EXPECT_EQ(after, FileFor(centred));
     }
 }
@@ -489,12 +392,12 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
 // and a move still rewrites the file.
 TEST_F(WindowPositionDialogTest, FileOpenElsewhereIsStillReadAndWritten)
 {
-    const RECT kept = {100, 200, 500, 450};
+    const RECT kept = NaturalAt(100, 200);
     HANDLE other = INVALID_HANDLE_VALUE;
-    const RECT shown = StartWith(
+    const RECT shown = StartWithFile(
         FileFor(kept), nullptr,
-        [&] {
-            other = CreateFileA(FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        [&](HWND) {
+            other = CreateFileA(POSITION_FILE, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         },
         [&](Driver& driver, HWND hDlg) {
@@ -512,7 +415,7 @@ TEST_F(WindowPositionDialogTest, FileOpenElsewhereIsStillReadAndWritten)
 // move writes it.
 class UnwritableFileTest : public WindowPositionDialogTest {
 protected:
-    const RECT kept = {100, 200, 500, 450};
+    const RECT kept = NaturalAt(100, 200);
 
     // The file holds FileFor(kept) and cannot be written; release makes it
     // writable again and may be called more than once.
@@ -547,14 +450,14 @@ protected:
 TEST_F(UnwritableFileTest, ReadOnlyFileHeldWithoutWriteSharing)
 {
     PutFile(FileFor(kept));
-    ASSERT_TRUE(SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(POSITION_FILE, FILE_ATTRIBUTE_READONLY));
     HANDLE holder =
-        CreateFileA(FILE_NAME, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileA(POSITION_FILE, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto release = [&] {
         if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
         holder = INVALID_HANDLE_VALUE;
-        SetFileAttributesA(FILE_NAME, FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(POSITION_FILE, FILE_ATTRIBUTE_NORMAL);
     };
     ExpectOldContentsKept(release);
     release();
@@ -564,8 +467,8 @@ TEST_F(UnwritableFileTest, ReadOnlyFileHeldWithoutWriteSharing)
 TEST_F(UnwritableFileTest, ImmutableFile)
 {
     PutFile(FileFor(kept));
-    const std::optional<std::string> path = UnixPath(FILE_NAME);
-    ASSERT_TRUE(path.has_value()) << "no Unix path for " << FILE_NAME;
+    const std::optional<std::string> path = UnixPath(POSITION_FILE);
+    ASSERT_TRUE(path.has_value()) << "no Unix path for " << POSITION_FILE;
     const std::optional<int> status = RunUnixCommand("chattr +i '" + *path + "'");
     if (!status || *status != 0) {
         RunUnixCommand("chattr -i '" + *path + "'");
@@ -577,7 +480,7 @@ TEST_F(UnwritableFileTest, ImmutableFile)
     auto release = [&] {
         if (immutable) immutable = RunUnixCommand("chattr -i '" + *path + "'") != 0;
     };
-    HANDLE probe = CreateFileA(FILE_NAME, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE probe = CreateFileA(POSITION_FILE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         ExpectOldContentsKept(release);

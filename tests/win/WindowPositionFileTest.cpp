@@ -78,12 +78,14 @@ protected:
 
 const WindowRect kSmall{100, 200, 500, 450};
 const char kSmallBytes[] = "[position]\r\n100\r\n200\r\n500\r\n450\r\n";
+// The size of the window the kept rectangle is read for: kSmall's.
+const WindowSize kOwnSize{400, 250};
 
 TEST_F(WindowPositionFileTest, MissingFileIsCreatedEmptyAndPlacesNothing)
 {
     ASSERT_FALSE(Exists());
     WindowRect out{7, 7, 7, 7};
-    EXPECT_FALSE(ReadKeptWindowRect(out));
+    EXPECT_FALSE(ReadKeptWindowRect(kOwnSize, out));
     EXPECT_EQ(out, (WindowRect{7, 7, 7, 7}));
     ASSERT_TRUE(Exists());
     EXPECT_EQ(FileBytes(), "");
@@ -97,8 +99,11 @@ TEST_F(WindowPositionFileTest, WriteThenReadRoundTrips)
     ASSERT_TRUE(WriteKeptWindowRect(kSmall));
     EXPECT_EQ(FileBytes(), std::string(kSmallBytes, 32));
     WindowRect out;
-    ASSERT_TRUE(ReadKeptWindowRect(out));
+    ASSERT_TRUE(ReadKeptWindowRect(kOwnSize, out));
     EXPECT_EQ(out, kSmall);
+    // A window of another size goes to the kept corner with its own size.
+    ASSERT_TRUE(ReadKeptWindowRect(WindowSize{672, 358}, out));
+    EXPECT_EQ(out, (WindowRect{100, 200, 772, 558}));
 
     // Off every monitor: the file holds it, but it is not applied.
     const WindowRect offScreen{-31280, -4, -30980, 196};
@@ -107,7 +112,7 @@ TEST_F(WindowPositionFileTest, WriteThenReadRoundTrips)
     ASSERT_TRUE(ReadWindowPositionFile(out));
     EXPECT_EQ(out, offScreen);
     out = kSmall;
-    EXPECT_FALSE(ReadKeptWindowRect(out));
+    EXPECT_FALSE(ReadKeptWindowRect(kOwnSize, out));
     EXPECT_EQ(out, kSmall);
 }
 
@@ -141,7 +146,7 @@ TEST_F(WindowPositionFileTest, OnlyASizedRectangleOnAMonitorIsApplied)
         SCOPED_TRACE(c.name);
         PutFile(c.bytes);
         WindowRect out;
-        EXPECT_EQ(ReadKeptWindowRect(out), c.apply);
+        EXPECT_EQ(ReadKeptWindowRect(kOwnSize, out), c.apply);
     }
 }
 
@@ -168,7 +173,7 @@ TEST_F(WindowPositionFileTest, HandleWithoutSharingFailsSilently)
     HANDLE other = HoldFile(0);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     WindowRect out{7, 7, 7, 7};
-    EXPECT_FALSE(ReadKeptWindowRect(out));
+    EXPECT_FALSE(ReadKeptWindowRect(kOwnSize, out));
     EXPECT_EQ(out, (WindowRect{7, 7, 7, 7}));
     EXPECT_FALSE(WriteKeptWindowRect({1, 2, 3, 4}));
     CloseHandle(other);
