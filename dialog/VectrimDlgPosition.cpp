@@ -33,8 +33,9 @@ void CVectrimDlg::RestoreWindowPosition()
     const WindowSize own{created.right - created.left, created.bottom - created.top};
     WindowRect placed;
     if (ReadKeptWindowRect(own, placed)) {
-        // Otherwise as flags 0: to the top of the z-order, activation not
-        // suppressed, visibility left alone (the dialog is still hidden).
+        // Apart from keeping the size, as flags 0: to the top of the z-order,
+        // activation not suppressed, visibility left alone (the dialog is
+        // still hidden).
         SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE);
     }
 }
