@@ -491,7 +491,7 @@ TEST_F(MainDialogTest, LostHostAtMoveShowsTheConnectionMessageAndStaysOpen)
         EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
         EXPECT_EQ(Driver::Text(box), "Connection error");
         EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
-                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+                  LoadIconA(nullptr, IDI_HAND));
         EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
         EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
         std::string trace;
@@ -563,7 +563,7 @@ TEST_F(MainDialogTest, UnreachableHostEndsTheHiddenDialogWithOk)
         EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
         EXPECT_EQ(Driver::Text(box), "Connection error");
         EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
-                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+                  LoadIconA(nullptr, IDI_HAND));
         std::string trace;
         driver.OnDialogThread([&] { trace = bridge.Trace(); });
         EXPECT_EQ(trace, "open");
