@@ -749,5 +749,11 @@ def main():
     global PATHS
     import sys
     PATHS = Paths.take_from_argv(sys.argv)
+    # VECTRIM_E2E_FILTER=PATTERN runs only the tests whose names match it, as
+    # unittest's -k does (a part of the name, or a pattern with *); CTest
+    # passes it on to the test files.
+    pattern = os.environ.get("VECTRIM_E2E_FILTER")
+    if pattern:
+        sys.argv += ["-k", pattern]
     remove_work_folders_when_interrupted()
     unittest.main()
