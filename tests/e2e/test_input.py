@@ -8,24 +8,19 @@ from vectrim_e2e import IDC_ALL_ITEMS, IDC_FROM_X, IDC_TO_X, OUT_OF_RANGE_TEXT, 
 
 class InputTest(e2e.VectrimTestCase):
 
-    def press_move(self, run, message):
-        """Presses Move, checks its message box and answers it with a click;
-        returns the journal calls made meanwhile."""
-        return self.press_and_answer(run, message, answer="click")
-
     def test_out_of_range_moves_nothing(self):
         run = self.started()
         run.click_control(IDC_ALL_ITEMS)
         before = run.read_design()
         # Each coordinate is inside the range, the offset between them is not.
         run.set_coordinates(("-845466", "0"), ("845466", "0"))
-        calls = self.press_move(run, OUT_OF_RANGE_TEXT)
+        calls = self.press_and_answer(run, OUT_OF_RANGE_TEXT, answer="click")
         self.assertEqual(calls, [], "no bridge call at all")
         # A coordinate outside the range; 8 digits do not fit the edit's width
         # for typing, so the text is set from outside.
         run.type_into(IDC_FROM_X, "0")
         self.assertTrue(self.probe.set_text(IDC_TO_X, "99999999"))
-        calls = self.press_move(run, OUT_OF_RANGE_TEXT)
+        calls = self.press_and_answer(run, OUT_OF_RANGE_TEXT, answer="click")
         self.assertEqual(calls, [], "no bridge call at all")
         self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
         self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])

@@ -9,12 +9,6 @@ from vectrim_e2e import (IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MIL
 
 class RefusalTest(e2e.VectrimTestCase):
 
-    def press_move(self, run, message):
-        """Presses Move, checks its message box (shown after the design is
-        released) and answers it with a click; returns the journal calls of
-        the pass."""
-        return self.press_and_answer(run, message, answer="click")
-
     def test_fixed_items(self):
         run = self.started()
         run.click_control(IDC_LINES_WIRES)
@@ -26,7 +20,7 @@ class RefusalTest(e2e.VectrimTestCase):
         # All three kinds: the fixed R1 and V2 stay, the text TITLE is no kind
         # of these; one message for both fixed items, at the end.
         before = run.read_design()
-        self.press_move(run, FIXED_ITEMS_TEXT)
+        self.press_and_answer(run, FIXED_ITEMS_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "T1", "T2", "V1", "J1", "V3"}, dx, dy)
 
         # All Items moves the fixed ones too, without a message.
@@ -45,7 +39,7 @@ class RefusalTest(e2e.VectrimTestCase):
         # the pass stops there, earlier moves stay, only the refusal is told.
         run.set_coordinates(("0", "0"), ("200", "0"))
         before = run.read_design()
-        calls = self.press_move(run, COMPONENT_OUTSIDE_TEXT)
+        calls = self.press_and_answer(run, COMPONENT_OUTSIDE_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(), {"U1", "C1"}, shift, 0)
         moves = [c for c in calls if c.op.startswith("TMove")]
         self.assertEqual([c.status == 0 for c in moves], [True, True, False])
@@ -63,7 +57,7 @@ class RefusalTest(e2e.VectrimTestCase):
                 self.assertEqual(run.checked(), {IDC_MILS, button})
                 run.type_into(IDC_TO_X, "600")
                 before = run.read_design()
-                self.press_move(run, message)
+                self.press_and_answer(run, message, answer="click")
                 self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
 
         # All Items: every selected item up to J1 moves, fixed ones included;
@@ -71,7 +65,7 @@ class RefusalTest(e2e.VectrimTestCase):
         run.click_control(IDC_ALL_ITEMS)
         run.type_into(IDC_TO_X, "200")
         before = run.read_design()
-        self.press_move(run, ITEM_OUTSIDE_TEXT)
+        self.press_and_answer(run, ITEM_OUTSIDE_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(),
                                 {"U1", "R1", "C1", "T1", "T2", "V1", "V2", "TITLE"}, shift, 0)
 
