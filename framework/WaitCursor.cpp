@@ -17,7 +17,7 @@ void CCmdTarget::EndWaitCursor()
 void CWinApp::DoWaitCursor(int nCode)
 {
     if (nCode > 0) {
-        HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514) /* IDC_WAIT */));
+        HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         if (m_nWaitCursorCount++ == 0) m_hcurWaitCursorRestore = previous;
     } else if (nCode < 0 && m_nWaitCursorCount > 0) {
         if (--m_nWaitCursorCount == 0) SetCursor(m_hcurWaitCursorRestore);

@@ -82,8 +82,9 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
         return Detach(bridge, context, MoveBox(NO_SELECTED_ITEMS_TEXT));
     }
 
-    // Row 1 of the decision decides for every item of the pass: with All
-    // Items each selected item goes to TMoveItem whole, fixed or not.
+    // All Items (row 1 of the decision table in docs/behaviour.md) decides
+    // for every item of the pass: each selected item goes to TMoveItem
+    // whole, fixed or not.
     if (form.m_nAllItems == 0) {
         do {
             if (bridge.TMoveItem(&context, dx, dy, &item) != 0) {
@@ -93,11 +94,11 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
         return Detach(bridge, context, MoveMessage{});
     }
 
-    // By kind: an admitted item goes to its kind's move call unless it is
-    // fixed; fixed ones are passed over and reported once at the end. Any
-    // other item is passed over without a call. A refusal ends the pass at
-    // that item: items moved so far stay moved, and fixed items passed over
-    // earlier are not reported.
+    // By kind (rows 2 to 8 of that table): an admitted item goes to its
+    // kind's move call unless it is fixed; fixed ones are passed over and
+    // reported once at the end. Any other item is passed over without a
+    // call. A refusal ends the pass at that item: items moved so far stay
+    // moved, and fixed items passed over earlier are not reported.
     const bool components = form.m_nComponents == 0;
     const bool lines = form.m_nLinesWires == 0;
     const bool vias = form.m_nVias == 0;

@@ -69,20 +69,11 @@ class LongPathTest(e2e.VectrimTestCase):
         # The framework's own messages are captioned with the application's
         # title, the program's file name without its extension: a text too
         # long for an edit makes the read at the start of a Move show one.
-        self.assertTrue(self.probe.set_text(IDC_FROM_X, "123456789"))
-        run.move()
-        box = run.wait_message()
-        self.assertMessage(box, "Please enter no more than 8 characters.", caption="Vectrim")
-        run.answer_with_return(box)
         # Then the pass's own message about the range, and possibly the
-        # edit's read once more as it loses the focus to that box.
-        while True:
-            try:
-                box = run.wait_message(timeout=2)
-            except e2e.HarnessError:
-                break
-            self.assertEqual(box["title"], "Vectrim")
-            run.answer_with_return(box)
+        # edit's read once more as it loses the focus to that box: every one
+        # within 2 s of the last is answered and carries the same caption.
+        self.assertTrue(self.probe.set_text(IDC_FROM_X, "123456789"))
+        self.press_and_answer(run, e2e.TOO_LONG_TEXT, caption="Vectrim", more=2, then_any=True)
         self.assertTrue(run.running())
         # A text that fits again, so that closing reads nothing that fails.
         self.assertTrue(self.probe.set_text(IDC_FROM_X, "00000.0"))

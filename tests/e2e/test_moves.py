@@ -7,25 +7,16 @@ text TITLE; J1 lies 150 mil from the right edge."""
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MILS, IDC_MM,
-                         IDC_MOVE, IDC_VIAS, DBU_PER_MIL)
-
-FIXED_TEXT = "Fixed Items cannot be moved!"
+                         IDC_MOVE, IDC_VIAS, DBU_PER_MIL, FIXED_ITEMS_TEXT)
 
 
 class MoveTest(e2e.VectrimTestCase):
 
-    def move_and_check(self, run, press, expected_names, dx, dy, message=None):
+    def move_and_check(self, run, press, expected_names, dx, dy, *messages):
         """Presses Move, answers the expected message (or checks there is none)
         and checks that exactly the expected items moved by (dx, dy)."""
         before = run.read_design()
-        closes = run.journal_names().count("TCloseDesign")
-        press()
-        if message:
-            box = run.wait_message()
-            self.assertMessage(box, message)
-            run.answer_with_return(box)
-        run.wait_closes(closes + 1)
-        self.assertEqual(run.message_boxes(), [], "no (further) message")
+        self.press_and_answer(run, *messages, press=press)
         self.assertMovedExactly(before, run.read_design(), expected_names, dx, dy)
 
     def test_mils_each_filter(self):
@@ -35,7 +26,7 @@ class MoveTest(e2e.VectrimTestCase):
         run.set_coordinates(("0", "0"), ("100", "50"))
 
         # Components (the default): R1 is fixed and stays, and is reported.
-        self.move_and_check(run, run.move, {"U1", "C1", "J1"}, dx, dy, FIXED_TEXT)
+        self.move_and_check(run, run.move, {"U1", "C1", "J1"}, dx, dy, FIXED_ITEMS_TEXT)
 
         # Lines/Wires only, Move by the Return key. The typed texts survive the
         # clicks on the kind buttons.
@@ -50,7 +41,7 @@ class MoveTest(e2e.VectrimTestCase):
         run.click_control(IDC_LINES_WIRES)
         run.click_control(IDC_VIAS)
         self.assertEqual(run.checked(), {IDC_MILS, IDC_VIAS})
-        self.move_and_check(run, lambda: e2e.key("alt+m"), {"V1", "V3"}, dx, dy, FIXED_TEXT)
+        self.move_and_check(run, lambda: e2e.key("alt+m"), {"V1", "V3"}, dx, dy, FIXED_ITEMS_TEXT)
 
         # All Items: every selected item, fixed ones and the text included.
         run.click_control(IDC_ALL_ITEMS)

@@ -3,27 +3,11 @@ workspace edge."""
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MILS, IDC_TO_X,
-                         IDC_VIAS, DBU_PER_MIL)
-
-FIXED_TEXT = "Fixed Items cannot be moved!"
+                         IDC_VIAS, DBU_PER_MIL, COMPONENT_OUTSIDE_TEXT, FIXED_ITEMS_TEXT,
+                         ITEM_OUTSIDE_TEXT, LINE_OUTSIDE_TEXT, VIA_OUTSIDE_TEXT)
 
 
 class RefusalTest(e2e.VectrimTestCase):
-
-    def press_move(self, run, message):
-        """Presses Move, checks and answers its message box; returns the
-        journal calls of the pass."""
-        calls_before = len(run.journal_calls())
-        closes = run.journal_names().count("TCloseDesign")
-        run.move()
-        box = run.wait_message()
-        self.assertMessage(box, message)
-        # The design is released before the box opens.
-        self.assertEqual(run.journal_names().count("TCloseDesign"), closes + 1)
-        self.assertEqual(run.journal_names()[-1], "TCloseDesign")
-        run.answer_with_click(box)
-        self.assertEqual(run.message_boxes(), [])
-        return run.journal_calls()[calls_before:]
 
     def test_fixed_items(self):
         run = self.started()
@@ -36,17 +20,14 @@ class RefusalTest(e2e.VectrimTestCase):
         # All three kinds: the fixed R1 and V2 stay, the text TITLE is no kind
         # of these; one message for both fixed items, at the end.
         before = run.read_design()
-        self.press_move(run, FIXED_TEXT)
+        self.press_and_answer(run, FIXED_ITEMS_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "T1", "T2", "V1", "J1", "V3"}, dx, dy)
 
         # All Items moves the fixed ones too, without a message.
         run.click_control(IDC_ALL_ITEMS)
         run.set_coordinates(("0", "0"), ("10", "10"))
         before = run.read_design()
-        closes = run.journal_names().count("TCloseDesign")
-        run.move()
-        run.wait_closes(closes + 1)
-        self.assertEqual(run.message_boxes(), [])
+        self.press_and_answer(run)
         self.assertMovedExactly(before, run.read_design(), {i.name for i in before.selected()},
                                 10 * DBU_PER_MIL, 10 * DBU_PER_MIL)
 
@@ -58,7 +39,7 @@ class RefusalTest(e2e.VectrimTestCase):
         # the pass stops there, earlier moves stay, only the refusal is told.
         run.set_coordinates(("0", "0"), ("200", "0"))
         before = run.read_design()
-        calls = self.press_move(run, "Component Outside the Workspace!")
+        calls = self.press_and_answer(run, COMPONENT_OUTSIDE_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(), {"U1", "C1"}, shift, 0)
         moves = [c for c in calls if c.op.startswith("TMove")]
         self.assertEqual([c.status == 0 for c in moves], [True, True, False])
@@ -67,8 +48,8 @@ class RefusalTest(e2e.VectrimTestCase):
 
         # Lines/Wires and Vias: 600 mil takes T1 and V1 over the edge; each is
         # the first of its kind, so nothing moves.
-        for button, kind in ((IDC_LINES_WIRES, "Line"), (IDC_VIAS, "Via")):
-            with self.subTest(kind):
+        for button, message in ((IDC_LINES_WIRES, LINE_OUTSIDE_TEXT), (IDC_VIAS, VIA_OUTSIDE_TEXT)):
+            with self.subTest(message):
                 for other in (IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS):
                     if other in run.checked():
                         run.click_control(other)
@@ -76,7 +57,7 @@ class RefusalTest(e2e.VectrimTestCase):
                 self.assertEqual(run.checked(), {IDC_MILS, button})
                 run.type_into(IDC_TO_X, "600")
                 before = run.read_design()
-                self.press_move(run, "%s Outside the Workspace!" % kind)
+                self.press_and_answer(run, message, answer="click")
                 self.assertMovedExactly(before, run.read_design(), set(), 0, 0)
 
         # All Items: every selected item up to J1 moves, fixed ones included;
@@ -84,7 +65,7 @@ class RefusalTest(e2e.VectrimTestCase):
         run.click_control(IDC_ALL_ITEMS)
         run.type_into(IDC_TO_X, "200")
         before = run.read_design()
-        self.press_move(run, "Item Outside the Workspace!")
+        self.press_and_answer(run, ITEM_OUTSIDE_TEXT, answer="click")
         self.assertMovedExactly(before, run.read_design(),
                                 {"U1", "R1", "C1", "T1", "T2", "V1", "V2", "TITLE"}, shift, 0)
 

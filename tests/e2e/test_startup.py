@@ -5,10 +5,9 @@ import time
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MILS, IDC_MM,
-                         IDC_VIAS, COORDINATE_EDITS)
+                         IDC_VIAS, COORDINATE_EDITS, CONNECTION_CAPTION, CONNECTION_TEXT, TEXT_LIMIT)
 
 ES_RIGHT = 0x2
-CONNECTION_TEXT = "Communication with PCAD PCB\ncannot be established!"
 
 
 class StartupTest(e2e.VectrimTestCase):
@@ -27,7 +26,7 @@ class StartupTest(e2e.VectrimTestCase):
             edit = controls[control_id]
             self.assertEqual(edit["text"], "00000.0", control_id)
             self.assertTrue(edit["style"] & ES_RIGHT, control_id)
-            self.assertEqual(edit["limit"], 8, control_id)
+            self.assertEqual(edit["limit"], TEXT_LIMIT, control_id)
         self.assertEqual(run.message_boxes(), [])
         # No kept rectangle: the dialog is centred on the 1280 x 1024 screen.
         left, top, right, bottom = dlg["rect"]
@@ -76,7 +75,7 @@ class StartupTest(e2e.VectrimTestCase):
 
     def assertConnectionError(self, run):
         box = run.wait_message()
-        self.assertMessage(box, CONNECTION_TEXT, caption="Connection error", icon="hand")
+        self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
         # The box is the only window the user sees: the dialog is still hidden
         # and there is no loader error or any other window.
         self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])

@@ -3,10 +3,8 @@ built in the ways other compilers and settings build it: stdcall or cdecl,
 plain or decorated export names, and a library that lacks one operation."""
 
 import vectrim_e2e as e2e
-from vectrim_e2e import DBU_PER_MIL, IDC_TO_X, IDC_TO_Y
-
-CONNECTION_TEXT = "Communication with PCAD PCB\ncannot be established!"
-FIXED_TEXT = "Fixed Items cannot be moved!"
+from vectrim_e2e import (DBU_PER_MIL, IDC_TO_X, IDC_TO_Y, CONNECTION_CAPTION, CONNECTION_TEXT,
+                         FIXED_ITEMS_TEXT)
 
 OPERATIONS = (("TOpenDesign", 16), ("TCloseDesign", 8), ("TGetFirstSelectedItem", 8),
               ("TGetNextSelectedItem", 8), ("TMoveItem", 16), ("TMoveComponent", 16),
@@ -37,11 +35,7 @@ class HostBuildTest(e2e.VectrimTestCase):
                 before = run.read_design()
                 run.type_into(IDC_TO_X, "100")
                 run.type_into(IDC_TO_Y, "50")
-                run.move()
-                box = run.wait_message()
-                self.assertMessage(box, FIXED_TEXT)
-                run.answer_with_return(box)
-                run.wait_closes(2)
+                self.press_and_answer(run, FIXED_ITEMS_TEXT)
                 self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "J1"},
                                         100 * DBU_PER_MIL, 50 * DBU_PER_MIL)
                 names = run.journal_names()
@@ -63,7 +57,7 @@ class HostBuildTest(e2e.VectrimTestCase):
     def test_library_lacking_an_operation_gives_the_connection_error(self):
         run = self.vectrim(dll=e2e.host_variant("no-TMoveVia")).start()
         box = run.wait_message()
-        self.assertMessage(box, CONNECTION_TEXT, caption="Connection error", icon="hand")
+        self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
         # Only the box is on screen: the dialog is still hidden.
         self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
         self.assertFalse(self.probe.dialog()["visible"])

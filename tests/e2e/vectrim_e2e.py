@@ -55,20 +55,20 @@ def remove_work_folders_when_interrupted():
         signal.signal(number, _on_end_signal)
 
 
-# Control ids of the main dialog.
-IDC_FROM_X = 1000
-IDC_FROM_Y = 1001
-IDC_TO_X = 1002
-IDC_TO_Y = 1003
-IDC_COMPONENTS = 1004
-IDC_LINES_WIRES = 1005
-IDC_VIAS = 1006
-IDC_ALL_ITEMS = 1008
-IDC_MOVE = 1009
-IDC_MILS = 1010
-IDC_MM = 1011
+# The program's control ids and message texts, read from its sources
+# (vectrim_symbols.py): IDC_FROM_X ... IDC_MM, FIXED_ITEMS_TEXT, MOVE_CAPTION, ...
+from vectrim_symbols import *  # noqa: F401,F403 (also for the test files)
+
 COORDINATE_EDITS = (IDC_FROM_X, IDC_FROM_Y, IDC_TO_X, IDC_TO_Y)
 KIND_BUTTONS = (IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS, IDC_ALL_ITEMS)
+
+# The characters a coordinate edit takes, and the framework's message when a
+# read finds more (only another program can put them there).
+TEXT_LIMIT = 8
+TOO_LONG_TEXT = framework_message("AFX_IDP_PARSE_STRING_SIZE", TEXT_LIMIT)
+
+# More message boxes than press_and_answer answers after one press.
+MAX_MESSAGES = 5
 
 DBU_PER_MIL = 2540
 DBU_PER_MM = 100000
@@ -664,13 +664,76 @@ class VectrimTestCase(unittest.TestCase):
         return run
 
     # Checks ---------------------------------------------------------------
-    def assertMessage(self, box, text, caption="Vectrim", icon="exclamation"):
+    def assertMessage(self, box, text, caption=MOVE_CAPTION, icon="exclamation"):
         self.assertEqual(box["title"], caption)
         self.assertEqual(box["text"], text)
         self.assertEqual(box["owner_title"], "Vectrim", "owned by the main dialog")
         self.assertTrue(box["icon"])
         self.assertEqual(box["icon_kind"], icon)
         self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+
+    def press_and_answer(self, run, *texts, press=None, answer="return", caption=MOVE_CAPTION,
+                         icon="exclamation", more=0, then_any=False):
+        """Presses Move and answers the message boxes that follow; returns the
+        journal calls made since the press (JournalCall objects).
+
+        press: what presses Move; a real click on it unless given, such as
+        lambda: e2e.key("Return").
+        texts: the texts of the boxes the program must show, in this order;
+        none for a pass that ends without a message. Each box must carry
+        caption and icon (see assertMessage), and while it is open no design
+        may be attached: since the press, as many TCloseDesign as TOpenDesign,
+        the last call a TCloseDesign. Each is answered with a real Return key,
+        or with a real click on its OK button when answer is "click".
+        Without texts it waits for the pass's TCloseDesign instead.
+        Afterwards no further box may be open, or open within `more` seconds
+        of the last one (each one that does is answered, up to MAX_MESSAGES
+        boxes in all); with then_any, further boxes are allowed, answered and
+        checked for their caption only.
+        """
+        calls_before = len(run.journal_calls())
+        closes = run.journal_names().count("TCloseDesign")
+        (press or run.move)()
+
+        def answered(box):
+            calls = run.journal_calls()[calls_before:]
+            names = [c.op for c in calls]
+            self.assertEqual(names.count("TOpenDesign"), names.count("TCloseDesign"),
+                             "a design is attached while %r is open: %r" % (box["text"], calls))
+            self.assertTrue(not names or names[-1] == "TCloseDesign", calls)
+            if answer == "click":
+                run.answer_with_click(box)
+            else:
+                run.answer_with_return(box)
+            return box
+
+        shown = []
+        for _ in texts:
+            try:
+                box = run.wait_message()
+            except HarnessError:
+                break  # fewer boxes than expected: the comparison below tells
+            shown.append(answered(box))
+        if not texts:
+            run.wait_closes(closes + 1)
+        if more > 0:
+            further = []
+            while len(shown) + len(further) < MAX_MESSAGES:
+                try:
+                    box = run.wait_message(timeout=more)
+                except HarnessError:
+                    break
+                further.append(answered(box))
+        else:
+            further = run.message_boxes()
+        if then_any:
+            for box in further:
+                self.assertEqual(box["title"], caption, box)
+            further = []
+        self.assertEqual([box["text"] for box in shown + further], list(texts), "the message boxes shown")
+        for box, text in zip(shown, texts):
+            self.assertMessage(box, text, caption=caption, icon=icon)
+        return run.journal_calls()[calls_before:]
 
     def assertMovedExactly(self, before, after, names, dx, dy):
         """The named items moved by (dx, dy); every other item kept its place."""
@@ -686,5 +749,11 @@ def main():
     global PATHS
     import sys
     PATHS = Paths.take_from_argv(sys.argv)
+    # VECTRIM_E2E_FILTER=PATTERN runs only the tests whose names match it, as
+    # unittest's -k does (a part of the name, or a pattern with *); CTest
+    # passes it on to the test files.
+    pattern = os.environ.get("VECTRIM_E2E_FILTER")
+    if pattern:
+        sys.argv += ["-k", pattern]
     remove_work_folders_when_interrupted()
     unittest.main()

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -54,6 +55,12 @@ public:
 
     // Journal.
     std::vector<Call> calls;
+
+    // Called once during every call, as the call is journalled and before it
+    // returns, with its journal entry (name, context and result set so far):
+    // for a test that notes what each call meets, such as the cursor or the
+    // state of a window.
+    std::function<void(const Call&)> onCall;
 
     RecordingBridge() = default;
     explicit RecordingBridge(std::vector<Item> items) : selection(std::move(items)) {}
@@ -143,6 +150,7 @@ private:
         call.context = context;
         call.result = result;
         calls.push_back(call);
+        if (onCall) onCall(calls.back());
         return calls.back();
     }
 

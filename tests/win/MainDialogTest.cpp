@@ -341,6 +341,47 @@ TEST_F(MainDialogTest, OverlongTextFailsTheReadAndDropsNotifications)
     });
 }
 
+// The edits are exchanged in the order From X, To Y, From Y, To X: a read that
+// stops at a long text has taken the texts exchanged before it and none after
+// it, and the handler's write then shows the old texts again in the edits
+// exchanged after it.
+TEST_F(MainDialogTest, FailedReadStopsInTheExchangeOrder)
+{
+    const int order[] = {IDC_FROM_X, IDC_TO_Y, IDC_FROM_Y, IDC_TO_X};
+    const char* const typed[] = {"1", "2", "3", "4"};
+    const char* const longText = "123456789";
+    for (int stop = 0; stop < 4; ++stop) {
+        SCOPED_TRACE("long text in edit " + std::to_string(order[stop]));
+        RecordingBridge runBridge;
+        CVectrimDlg runDlg(runBridge);
+        std::string members[4], shown[4];
+        RunModal(runDlg, [&](Driver& driver) {
+            HWND hWnd = driver.WaitForDialog();
+            for (int i = 0; i < 4; ++i) {
+                SendMessageA(GetDlgItem(hWnd, order[i]), WM_SETTEXT, 0,
+                             reinterpret_cast<LPARAM>(i == stop ? longText : typed[i]));
+            }
+            driver.Click(GetDlgItem(hWnd, IDC_ALL_ITEMS));  // OnAllItems reads, then writes
+            driver.CloseMessageBox(driver.WaitForMessageBox(hWnd));
+            driver.OnDialogThread([&] {
+                const std::string* const read[] = {&runDlg.m_strFromX, &runDlg.m_strToY, &runDlg.m_strFromY,
+                                                   &runDlg.m_strToX};
+                for (int i = 0; i < 4; ++i) {
+                    members[i] = *read[i];
+                    shown[i] = Driver::Text(GetDlgItem(hWnd, order[i]));
+                }
+            });
+            // A text that fits again, so that closing reads nothing that fails.
+            SendMessageA(GetDlgItem(hWnd, order[stop]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0"));
+        });
+        for (int i = 0; i < 4; ++i) {
+            const std::string expected = i < stop ? typed[i] : i == stop ? longText : "00000.0";
+            EXPECT_EQ(members[i], expected) << "member of edit " << order[i];
+            EXPECT_EQ(shown[i], expected) << "edit " << order[i];
+        }
+    }
+}
+
 // A read of a radio group gives the number of its checked button, or -1 when
 // none is checked, whatever the member held before. The checks are set
 // without a click, so no handler runs.
@@ -491,7 +532,7 @@ TEST_F(MainDialogTest, LostHostAtMoveShowsTheConnectionMessageAndStaysOpen)
         EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
         EXPECT_EQ(Driver::Text(box), "Connection error");
         EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
-                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+                  LoadIconA(nullptr, IDI_HAND));
         EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
         EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
         std::string trace;
@@ -563,7 +604,7 @@ TEST_F(MainDialogTest, UnreachableHostEndsTheHiddenDialogWithOk)
         EXPECT_EQ(Driver::BoxText(box), "Communication with PCAD PCB\ncannot be established!");
         EXPECT_EQ(Driver::Text(box), "Connection error");
         EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
-                  LoadIconA(nullptr, MAKEINTRESOURCEA(32513) /* IDI_HAND */));
+                  LoadIconA(nullptr, IDI_HAND));
         std::string trace;
         driver.OnDialogThread([&] { trace = bridge.Trace(); });
         EXPECT_EQ(trace, "open");

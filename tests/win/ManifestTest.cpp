@@ -44,11 +44,10 @@ struct Manifests {
 Manifests ReadManifests(HMODULE module)
 {
     Manifests found;
-    EnumResourceNamesA(module, MAKEINTRESOURCEA(24) /* RT_MANIFEST */, CollectName,
-                       reinterpret_cast<LONG_PTR>(&found.ids));
-    EnumResourceLanguagesA(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), CollectLanguage,
+    EnumResourceNamesA(module, RT_MANIFEST, CollectName, reinterpret_cast<LONG_PTR>(&found.ids));
+    EnumResourceLanguagesA(module, RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID, CollectLanguage,
                            reinterpret_cast<LONG_PTR>(&found.languagesOf1));
-    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    HRSRC resource = FindResourceA(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
     HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
     const char* data = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     if (data != nullptr) found.text.assign(data, SizeofResource(module, resource));

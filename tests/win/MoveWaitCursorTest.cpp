@@ -13,58 +13,6 @@
 
 namespace {
 
-HCURSOR SystemCursor(int id) { return LoadCursorA(nullptr, MAKEINTRESOURCEA(id)); }
-const int CURSOR_WAIT = 32514;   // IDC_WAIT
-const int CURSOR_CROSS = 32515;  // IDC_CROSS
-
-// The recording bridge, which also notes the cursor at each call.
-class CursorRecordingBridge : public RecordingBridge {
-public:
-    using RecordingBridge::RecordingBridge;
-    std::vector<HCURSOR> cursors;  // one per call, in the order of calls
-
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TOpenDesign(mode, version, kind, context);
-    }
-    int32_t TCloseDesign(DbxContext* context, const char* text) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TCloseDesign(context, text);
-    }
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TGetFirstSelectedItem(context, item);
-    }
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TGetNextSelectedItem(context, item);
-    }
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TMoveItem(context, dx, dy, item);
-    }
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* part) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TMoveComponent(context, dx, dy, part);
-    }
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* part) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TMoveLine(context, dx, dy, part);
-    }
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* part) override
-    {
-        cursors.push_back(GetCursor());
-        return RecordingBridge::TMoveVia(context, dx, dy, part);
-    }
-};
-
 // The cursor at the creation of each message box on the thread.
 std::vector<HCURSOR> s_boxCursors;
 
@@ -114,14 +62,16 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
         {"no selection", {}, 0, "No Selected Items!", "open first close"},
         {"no message", {{DBX_ITEM_COMPONENT, false, 1}}, 0, "", "open first comp#1 next close"},
     };
-    const HCURSOR wait = SystemCursor(CURSOR_WAIT);
-    const HCURSOR before = SystemCursor(CURSOR_CROSS);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    const HCURSOR before = LoadCursorA(nullptr, IDC_CROSS);
     s_cursorBeforePass = before;
 
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CursorRecordingBridge bridge(c.selection);
+        RecordingBridge bridge(c.selection);
         bridge.refuseMoveCall = c.refuseMoveCall;
+        std::vector<HCURSOR> cursors;  // the cursor each call meets, in the order of calls
+        bridge.onCall = [&](const RecordingBridge::Call&) { cursors.push_back(GetCursor()); };
         CVectrimDlg dlg(bridge);
         HCURSOR after = nullptr;
         s_boxCursors.clear();
@@ -148,9 +98,9 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
         std::string trace = bridge.Trace();
         ASSERT_EQ(trace.compare(0, 11, "open close "), 0) << trace;
         EXPECT_EQ(trace.substr(11), c.passTrace);
-        ASSERT_EQ(bridge.cursors.size(), bridge.calls.size());
-        for (size_t i = 2; i < bridge.cursors.size(); ++i) {
-            EXPECT_EQ(bridge.cursors[i], wait) << "call " << i << ": " << bridge.calls[i].name;
+        ASSERT_EQ(cursors.size(), bridge.calls.size());
+        for (size_t i = 2; i < cursors.size(); ++i) {
+            EXPECT_EQ(cursors[i], wait) << "call " << i << ": " << bridge.calls[i].name;
         }
         if (*c.message != '\0') {
             ASSERT_EQ(s_boxCursors.size(), 1u);
@@ -168,9 +118,9 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
 // the pass begins, so without the wait cursor.
 TEST(MoveWaitCursorTest, FailedReadBeforeThePassShowsNoWaitCursor)
 {
-    CursorRecordingBridge bridge;
+    RecordingBridge bridge;
     CVectrimDlg dlg(bridge);
-    const HCURSOR wait = SystemCursor(CURSOR_WAIT);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     s_boxCursors.clear();
 
     HHOOK hook = nullptr;
@@ -178,7 +128,7 @@ TEST(MoveWaitCursorTest, FailedReadBeforeThePassShowsNoWaitCursor)
         HWND hDlg = driver.WaitForDialog();
         driver.OnDialogThread([&] {
             hook = SetWindowsHookExA(WH_CBT, NoteBoxCursorHook, nullptr, GetCurrentThreadId());
-            SetCursor(SystemCursor(CURSOR_CROSS));
+            SetCursor(LoadCursorA(nullptr, IDC_CROSS));
         });
         // Another process can put a ninth character into an edit.
         SendMessageA(GetDlgItem(hDlg, IDC_FROM_X), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("123456789"));

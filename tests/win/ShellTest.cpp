@@ -337,7 +337,7 @@ TEST_F(ShellTest, FailedHelpShowsTheFrameworkMessage)
         EXPECT_EQ(Driver::BoxText(box), "Failed to launch help.");
         EXPECT_EQ(Driver::Text(box), "shell_tests");
         EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)),
-                  LoadIconA(nullptr, MAKEINTRESOURCEA(32515) /* IDI_EXCLAMATION */));
+                  LoadIconA(nullptr, IDI_EXCLAMATION));
         driver.CloseMessageBox(box);
         EXPECT_TRUE(IsWindowVisible(hDlg));
     });
