@@ -14,14 +14,28 @@ void CCmdTarget::EndWaitCursor()
     if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(-1);
 }
 
+namespace {
+HCURSOR WaitCursorShape() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514) /* IDC_WAIT */); }
+}  // namespace
+
 void CWinApp::DoWaitCursor(int nCode)
 {
     if (nCode > 0) {
-        HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514) /* IDC_WAIT */));
+        HCURSOR previous = SetCursor(WaitCursorShape());
         if (m_nWaitCursorCount++ == 0) m_hcurWaitCursorRestore = previous;
     } else if (nCode < 0 && m_nWaitCursorCount > 0) {
         if (--m_nWaitCursorCount == 0) SetCursor(m_hcurWaitCursorRestore);
+    } else if (nCode == 0 && m_nWaitCursorCount > 0) {
+        SetCursor(WaitCursorShape());
     }
+}
+
+bool AfxKeepWaitCursor()
+{
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || app->m_nWaitCursorCount == 0) return false;
+    app->DoWaitCursor(0);
+    return true;
 }
 
 CWaitCursor::CWaitCursor()
