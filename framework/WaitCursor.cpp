@@ -14,19 +14,15 @@ void CCmdTarget::EndWaitCursor()
     if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(-1);
 }
 
-namespace {
-HCURSOR WaitCursorShape() { return LoadCursorA(nullptr, MAKEINTRESOURCEA(32514) /* IDC_WAIT */); }
-}  // namespace
-
 void CWinApp::DoWaitCursor(int nCode)
 {
     if (nCode > 0) {
-        HCURSOR previous = SetCursor(WaitCursorShape());
+        HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         if (m_nWaitCursorCount++ == 0) m_hcurWaitCursorRestore = previous;
     } else if (nCode < 0 && m_nWaitCursorCount > 0) {
         if (--m_nWaitCursorCount == 0) SetCursor(m_hcurWaitCursorRestore);
     } else if (nCode == 0 && m_nWaitCursorCount > 0) {
-        SetCursor(WaitCursorShape());
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     }
 }
 
