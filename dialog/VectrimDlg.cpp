@@ -153,7 +153,7 @@ void CVectrimDlg::OnMoveSelection()
     // pass runs on what the members hold.
     UpdateData(TRUE);
 
-    // The pass runs on this thread and takes no input meanwhile: the wait
+    // The pass runs on this thread, which reads no input meanwhile: the wait
     // cursor shows it, from the start of the pass until the design is
     // released, and is gone before the pass's message appears. The dialog is
     // painted between the bridge calls. What was typed or clicked in the
