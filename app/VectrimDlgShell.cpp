@@ -7,6 +7,10 @@
 void CVectrimDlg::OnSysCommand(UINT nID, LPARAM)
 {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        // Not inside a Move pass (a host that dispatches messages in its
+        // calls can bring the command there): the box's modal loop would hold
+        // the pass up for as long as it is open.
+        if (m_bPassRunning) return;
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
     } else {

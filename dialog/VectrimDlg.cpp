@@ -4,6 +4,8 @@
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "MovePass.h"
+#include "PaintingBridge.h"
+#include "QueuedInput.h"
 
 BEGIN_MESSAGE_MAP(CVectrimDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -141,18 +143,31 @@ void CVectrimDlg::OnKillFocusCoordinate() { UpdateData(TRUE); }
 
 void CVectrimDlg::OnMoveSelection()
 {
+    // One pass at a time. A host whose calls dispatch the thread's messages
+    // can bring a Move clicked meanwhile here, inside the running pass, on the
+    // same context: it starts nothing.
+    if (m_bPassRunning) return;
+
     // The result is not looked at: a failed read has already shown its
     // message and left the members it did not reach as they were, and the
     // pass runs on what the members hold.
     UpdateData(TRUE);
 
-    // The pass runs on this thread and takes input from nobody meanwhile: the
-    // wait cursor shows it, from the start of the pass until the design is
-    // released, and is gone before the pass's message appears.
+    // The pass runs on this thread, which reads no input meanwhile: the wait
+    // cursor shows it, from the start of the pass until the design is
+    // released, and is gone before the pass's message appears. The dialog is
+    // painted between the bridge calls. What was typed or clicked in the
+    // dialog during the pass is dropped before the message, so that no Move
+    // runs twice; a close asked for meanwhile is carried out after it.
     MoveMessage message;
+    bool closeAsked = false;
     {
+        PassRunning running(m_bPassRunning);
         CWaitCursor wait;
-        message = RunMovePass(*this, m_context, m_bridge);
+        PaintingBridge bridge(m_bridge, m_hWnd);
+        message = RunMovePass(*this, m_context, bridge);
+        closeAsked = DropQueuedInput(m_hWnd);
     }
     if (message.HasMessage()) MessageBox(message.text, message.caption, message.style);
+    if (closeAsked) OnCancel();
 }

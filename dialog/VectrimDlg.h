@@ -53,5 +53,13 @@ private:
     void ChooseUnit(int32_t units, const char* zeroText);
     void ToggleKind(int32_t& kind);
 
+    // Sets the flag for its lifetime.
+    struct PassRunning {
+        bool& flag;
+        explicit PassRunning(bool& f) : flag(f) { flag = true; }
+        ~PassRunning() { flag = false; }
+    };
+
     DbxBridge& m_bridge;
+    bool m_bPassRunning = false;  // from the start of a Move pass until its queued input is dropped
 };

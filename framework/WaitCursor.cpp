@@ -21,7 +21,17 @@ void CWinApp::DoWaitCursor(int nCode)
         if (m_nWaitCursorCount++ == 0) m_hcurWaitCursorRestore = previous;
     } else if (nCode < 0 && m_nWaitCursorCount > 0) {
         if (--m_nWaitCursorCount == 0) SetCursor(m_hcurWaitCursorRestore);
+    } else if (nCode == 0 && m_nWaitCursorCount > 0) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     }
+}
+
+bool AfxKeepWaitCursor()
+{
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || app->m_nWaitCursorCount == 0) return false;
+    app->DoWaitCursor(0);
+    return true;
 }
 
 CWaitCursor::CWaitCursor()

@@ -35,6 +35,8 @@ public:
 
     // Shows the wait cursor (nCode 1) or ends one wait (nCode -1); when the
     // last wait ends, the cursor from before the first one comes back.
+    // nCode 0 shows the wait cursor again while a wait lasts (the system
+    // asked a window of ours for its cursor meanwhile).
     virtual void DoWaitCursor(int nCode);
 
     CWnd* m_pMainWnd = nullptr;     // owner of framework messages and the target of ID_HELP

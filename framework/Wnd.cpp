@@ -3,15 +3,17 @@
 // The path of one message: the system calls WindowProcedure (every window of
 // ours is subclassed to it when it is created, see Dialog.cpp), which finds the
 // CWnd and calls its WindowProc. WindowProc looks the message up in the
-// object's message map (most derived class first, MessageMap.h); a handler that
-// is found runs (CCmdTarget::CallHandler) and its result is the message's
-// result. Otherwise a command (WM_COMMAND that no control sent) goes on to the
-// application object's map, and everything still unhandled, or left by a
-// handler that threw, goes to Default(): the window class's own procedure,
-// which for a dialog is the system's dialog procedure.
+// object's message map (most derived class first, MessageMap.h), except that a
+// WM_SETCURSOR while a wait cursor is shown gets the wait cursor (WaitCursor.h).
+// A handler that is found runs (CCmdTarget::CallHandler) and its result is the
+// message's result. Otherwise a command (WM_COMMAND that no control sent) goes
+// on to the application object's map, and everything still unhandled, or left
+// by a handler that threw, goes to Default(): the window class's own
+// procedure, which for a dialog is the system's dialog procedure.
 #include "Wnd.h"
 
 #include "DataExchange.h"
+#include "WaitCursor.h"
 #include "WinApp.h"
 
 namespace {
@@ -91,7 +93,13 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const MSG outer = m_currentMsg;
     m_currentMsg = MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
-    if (!DispatchMessageMap(message, wParam, lParam, result)) result = Default();
+    if (message == WM_SETCURSOR && AfxKeepWaitCursor()) {
+        // The wait cursor, for the window and its controls alike: a control
+        // asks its parent first.
+        result = TRUE;
+    } else if (!DispatchMessageMap(message, wParam, lParam, result)) {
+        result = Default();
+    }
     m_currentMsg = outer;
     if (message == WM_NCDESTROY) OnWindowDestroyed();
     return result;

@@ -12,6 +12,9 @@
 //   VECTRIM_SIM_JOURNAL  file to which every call is appended, one line each
 //   VECTRIM_SIM_LOG      file for the log lines; when not set they go to
 //                        stderr and to the debugger (OutputDebugString)
+//   VECTRIM_SIM_CALL_DELAY_MS  milliseconds every call waits before it works
+//   VECTRIM_SIM_DISPATCH_MS    milliseconds every move call dispatches the
+//                        calling thread's messages before it works
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <type_traits>
 
 #include "DbxAbi.h"
+#include "SimCallPacing.h"
 #include "SimHost.h"
 
 namespace {
@@ -119,10 +123,21 @@ vsim::SimHost& Host() {
 // like): no exception crosses the DLL boundary.
 constexpr int32_t INTERNAL_FAILURE = 99;
 
+// The pacing settings, read like the others at every call.
+vsim::CallPacing Pacing() {
+    vsim::CallPacing pacing;
+    pacing.delayMs = vsim::ParseMilliseconds(Environment("VECTRIM_SIM_CALL_DELAY_MS").c_str());
+    pacing.dispatchMs = vsim::ParseMilliseconds(Environment("VECTRIM_SIM_DISPATCH_MS").c_str());
+    return pacing;
+}
+
+// Runs one operation: first the time its pacing asks for, then the work.
 template <typename F>
-int32_t Guarded(F f) {
+int32_t Guarded(const char* op, bool moveCall, F f) {
     try {
-        return f(Host());
+        vsim::SimHost& host = Host();
+        vsim::PaceCall(host, op, moveCall, Pacing());
+        return f(host);
     } catch (const std::exception& e) {
         try {
             Host().Log(std::string("internal failure: ") + e.what());
@@ -157,35 +172,35 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 #endif
 
 DBX_EXPORT TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) {
-    return Guarded([&](vsim::SimHost& h) { return h.TOpenDesign(mode, version, kind, context); });
+    return Guarded("TOpenDesign", false, [&](vsim::SimHost& h) { return h.TOpenDesign(mode, version, kind, context); });
 }
 
 DBX_EXPORT TCloseDesign(DbxContext* context, const char* text) {
-    return Guarded([&](vsim::SimHost& h) { return h.TCloseDesign(context, text); });
+    return Guarded("TCloseDesign", false, [&](vsim::SimHost& h) { return h.TCloseDesign(context, text); });
 }
 
 DBX_EXPORT TGetFirstSelectedItem(DbxContext* context, DbxItem* item) {
-    return Guarded([&](vsim::SimHost& h) { return h.TGetFirstSelectedItem(context, item); });
+    return Guarded("TGetFirstSelectedItem", false, [&](vsim::SimHost& h) { return h.TGetFirstSelectedItem(context, item); });
 }
 
 DBX_EXPORT TGetNextSelectedItem(DbxContext* context, DbxItem* item) {
-    return Guarded([&](vsim::SimHost& h) { return h.TGetNextSelectedItem(context, item); });
+    return Guarded("TGetNextSelectedItem", false, [&](vsim::SimHost& h) { return h.TGetNextSelectedItem(context, item); });
 }
 
 DBX_EXPORT TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) {
-    return Guarded([&](vsim::SimHost& h) { return h.TMoveItem(context, dx, dy, item); });
+    return Guarded("TMoveItem", true, [&](vsim::SimHost& h) { return h.TMoveItem(context, dx, dy, item); });
 }
 
 DBX_EXPORT TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) {
-    return Guarded([&](vsim::SimHost& h) { return h.TMoveComponent(context, dx, dy, component); });
+    return Guarded("TMoveComponent", true, [&](vsim::SimHost& h) { return h.TMoveComponent(context, dx, dy, component); });
 }
 
 DBX_EXPORT TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) {
-    return Guarded([&](vsim::SimHost& h) { return h.TMoveLine(context, dx, dy, line); });
+    return Guarded("TMoveLine", true, [&](vsim::SimHost& h) { return h.TMoveLine(context, dx, dy, line); });
 }
 
 DBX_EXPORT TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) {
-    return Guarded([&](vsim::SimHost& h) { return h.TMoveVia(context, dx, dy, via); });
+    return Guarded("TMoveVia", true, [&](vsim::SimHost& h) { return h.TMoveVia(context, dx, dy, via); });
 }
 
 // The exports have exactly the types of DbxAbi.h (in the standard build; the

@@ -112,6 +112,8 @@ public:
 
     // Writes a log line (journal, then log file or fallback sink).
     void Log(const std::string& message);
+    // Writes a line of the host's own to the journal as it stands.
+    void JournalNote(const std::string& line) { Journal(line); }
 
     // The portable save: PATH.tmp written and flushed, then renamed over PATH.
     static bool SaveByRename(const std::string& path, const std::string& text, std::string& message);

@@ -18,6 +18,9 @@
 //   press-ok                   posts WM_COMMAND IDOK to every visible message box
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
+//   cover L T R B              shows a topmost window of the probe's own over
+//                              that screen rectangle, painted in one colour
+//   uncover                    destroys the window of "cover"
 //
 // Status: 0 done or found, 1 not found or timed out, 2 usage error.
 #include <windows.h>
@@ -337,6 +340,51 @@ int CmdSetPos(const std::vector<std::string>& a) {
     return SetWindowPos(dlg, nullptr, l, t, r - l, b - t, SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
 }
 
+// The window of "cover": a plain popup in a colour the program never shows.
+HWND g_cover = nullptr;
+
+// Dispatches the probe's own messages for ms milliseconds, so that its cover
+// window is drawn (or its end is carried out) before the command answers.
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < ms; elapsed = GetTickCount() - start) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+    }
+}
+
+int CmdCover(const std::vector<std::string>& a) {
+    if (a.size() < 5 || g_cover) return 2;
+    static const char kClass[] = "WinProbeCover";
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+        wc.lpszClassName = kClass;
+        registered = RegisterClassA(&wc) != 0;
+    }
+    int l = std::atoi(a[1].c_str()), t = std::atoi(a[2].c_str());
+    int r = std::atoi(a[3].c_str()), b = std::atoi(a[4].c_str());
+    g_cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClass, "cover", WS_POPUP, l, t,
+                              r - l, b - t, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!g_cover) return 1;
+    ShowWindow(g_cover, SW_SHOWNOACTIVATE);
+    UpdateWindow(g_cover);
+    PumpFor(300);
+    return 0;
+}
+
+int CmdUncover() {
+    if (!g_cover) return 1;
+    DestroyWindow(g_cover);
+    g_cover = nullptr;
+    PumpFor(50);
+    return 0;
+}
+
 int Run(const std::vector<std::string>& a) {
     if (a.empty()) return 2;
     const std::string& c = a[0];
@@ -348,6 +396,8 @@ int Run(const std::vector<std::string>& a) {
     if (c == "press-ok") return CmdPressOk();
     if (c == "settext") return CmdSetText(a);
     if (c == "setpos") return CmdSetPos(a);
+    if (c == "cover") return CmdCover(a);
+    if (c == "uncover") return CmdUncover();
     std::fprintf(stderr, "winprobe: unknown command %s\n", c.c_str());
     return 2;
 }

@@ -1,0 +1,52 @@
+// The bridge as the dialog hands it to a Move pass: every call goes on to the
+// host's bridge unchanged, and between calls the dialog is painted.
+//
+// A pass over a large selection through a slow host takes seconds, all of it
+// on the dialog's thread. Without this, the dialog would take no message
+// meanwhile: a window dragged across it would leave it blank, and Windows
+// would call it "Not Responding" after 5 s. So, after a call returns, once
+// PAINT_INTERVAL_MS have passed since the last time, the paint messages of the
+// dialog and its controls are dispatched, and nothing else of the thread's
+// queue: input and posted messages stay where they are. (Reading the queue
+// also lets the system deliver messages that other threads send, and tells
+// Windows the program is responding.) The clock is read once per call, which
+// costs nothing beside a call into the host's library.
+//
+// Wine has no hung-window detection, so under Wine only the painting shows:
+// an uncovered dialog is drawn again during the pass.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "DbxBridge.h"
+
+class PaintingBridge : public DbxBridge {
+public:
+    // Below 100 ms, so that with calls shorter than the rest the dialog is
+    // painted at least every 100 ms (GetTickCount moves in steps of up to
+    // about 16 ms).
+    static constexpr DWORD PAINT_INTERVAL_MS = 50;
+
+    // host carries the calls; window is the dialog to keep painted.
+    PaintingBridge(DbxBridge& host, HWND window);
+
+    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
+    int32_t TCloseDesign(DbxContext* context, const char* text) override;
+    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
+    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
+    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
+    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
+    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
+    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+
+private:
+    // Called after every call with its result, which it hands back.
+    int32_t AfterCall(int32_t result);
+    void Paint();
+
+    DbxBridge& m_host;
+    HWND m_hWnd;
+    DWORD m_lastPaint;
+};
