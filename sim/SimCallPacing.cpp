@@ -42,9 +42,9 @@ struct User32 {
     const char* CursorName() const {
         HCURSOR cursor = getCursor();
         if (cursor == nullptr) return "none";
-        if (cursor == loadCursor(nullptr, MAKEINTRESOURCEA(32514))) return "wait";   // IDC_WAIT
-        if (cursor == loadCursor(nullptr, MAKEINTRESOURCEA(32512))) return "arrow";  // IDC_ARROW
-        if (cursor == loadCursor(nullptr, MAKEINTRESOURCEA(32513))) return "ibeam";  // IDC_IBEAM
+        if (cursor == loadCursor(nullptr, IDC_WAIT)) return "wait";
+        if (cursor == loadCursor(nullptr, IDC_ARROW)) return "arrow";
+        if (cursor == loadCursor(nullptr, IDC_IBEAM)) return "ibeam";
         return "other";
     }
 };

@@ -56,10 +56,10 @@ public:
     // Journal.
     std::vector<Call> calls;
 
-    // Called once during every call, as the call is journalled and before it
-    // returns, with its journal entry (name, context and result set so far):
-    // for a test that notes what each call meets, such as the cursor or the
-    // state of a window.
+    // Called once during every call, once the call is journalled and before
+    // it returns, with its complete journal entry: for a test that notes what
+    // each call meets, such as the cursor or the state of a window, or that
+    // acts inside a call.
     std::function<void(const Call&)> onCall;
 
     RecordingBridge() = default;
@@ -108,12 +108,12 @@ public:
         call.mode = mode;
         call.version = version;
         call.text = Text(kind);
-        return openResult;
+        return Returning(openResult);
     }
 
     int32_t TCloseDesign(DbxContext* context, const char* text) override {
         Record("TCloseDesign", context, 0).text = Text(text);
-        return 0;
+        return Returning(0);
     }
 
     int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override {
@@ -150,14 +150,19 @@ private:
         call.context = context;
         call.result = result;
         calls.push_back(call);
-        if (onCall) onCall(calls.back());
         return calls.back();
+    }
+
+    // The end of every call: the journal entry is complete.
+    int32_t Returning(int32_t result) {
+        if (onCall) onCall(calls.back());
+        return result;
     }
 
     int32_t Fetch(const char* name, DbxContext* context, DbxItem* item) {
         if (next_ >= selection.size()) {
             Record(name, context, exhaustedResult).record = item;
-            return exhaustedResult;
+            return Returning(exhaustedResult);
         }
         const Item& scripted = selection[next_++];
         std::memset(item, FILL_BYTE, sizeof *item);
@@ -176,7 +181,7 @@ private:
         Call& call = Record(name, context, 0);
         call.record = item;
         call.itemId = scripted.id;
-        return 0;
+        return Returning(0);
     }
 
     int32_t Move(const char* name, DbxContext* context, int32_t dx, int32_t dy, const void* record,
@@ -187,6 +192,6 @@ private:
         call.dy = dy;
         call.record = record;
         call.itemId = IdIn(bridgeBytes);
-        return result;
+        return Returning(result);
     }
 };

@@ -15,23 +15,18 @@
 
 namespace {
 
-// The recording bridge, running a piece of the test on the dialog's thread
-// inside the first move call of the first pass.
-class ReenteringBridge : public RecordingBridge {
-public:
-    using RecordingBridge::RecordingBridge;
-    std::function<void()> insideFirstMove;
-
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* part) override
-    {
-        if (insideFirstMove) {
-            auto run = std::move(insideFirstMove);
-            insideFirstMove = nullptr;
+// Runs `inside` on the dialog's thread inside the first move call that the
+// bridge takes (once the call is recorded, before it returns).
+void RunInsideFirstMove(RecordingBridge& bridge, std::function<void()> inside)
+{
+    bridge.onCall = [inside = std::move(inside)](const RecordingBridge::Call& call) mutable {
+        if (inside && call.name == "TMoveComponent") {
+            auto run = std::move(inside);
+            inside = nullptr;
             run();
         }
-        return RecordingBridge::TMoveComponent(context, dx, dy, part);
-    }
-};
+    };
+}
 
 const RecordingBridge::Item MOVABLE_1 = {DBX_ITEM_COMPONENT, false, 1};
 const RecordingBridge::Item MOVABLE_2 = {DBX_ITEM_COMPONENT, false, 2};
@@ -58,7 +53,7 @@ void PostClick(HWND button)
 
 TEST(MovePassReentryTest, NothingAskedForDuringAPassRunsInIt)
 {
-    ReenteringBridge bridge({MOVABLE_1, MOVABLE_2});
+    RecordingBridge bridge({MOVABLE_1, MOVABLE_2});
     CVectrimDlg dlg(bridge);
     HCURSOR cursorOverEdit = nullptr;
     int dialogsDuringCall = -1;
@@ -68,7 +63,7 @@ TEST(MovePassReentryTest, NothingAskedForDuringAPassRunsInIt)
         HWND hDlg = driver.WaitForDialog();
         HWND move = GetDlgItem(hDlg, IDC_MOVE);
         HWND edit = GetDlgItem(hDlg, IDC_FROM_X);
-        bridge.insideFirstMove = [&] {
+        RunInsideFirstMove(bridge, [&] {
             // Delivered inside the call: a Move, the About entry, and the
             // system asking for the cursor over an edit (the edit asks its
             // parent first, else it shows its I-beam).
@@ -86,7 +81,7 @@ TEST(MovePassReentryTest, NothingAskedForDuringAPassRunsInIt)
             PostClick(move);
             PostMessageA(move, WM_KEYDOWN, VK_RETURN, 1);
             PostMessageA(move, WM_KEYUP, VK_RETURN, 0xC0000001);
-        };
+        });
         driver.Click(move);
         driver.Sync();
         EXPECT_EQ(bridge.Trace(), "open close open first comp#1 next comp#2 next close") << "one pass";
@@ -96,9 +91,9 @@ TEST(MovePassReentryTest, NothingAskedForDuringAPassRunsInIt)
     });
 
     EXPECT_EQ(result, IDCANCEL);  // closed at the end of the run, not before
-    EXPECT_EQ(traceDuringCall, "open close open first");
+    EXPECT_EQ(traceDuringCall, "open close open first comp#1");
     EXPECT_EQ(dialogsDuringCall, 0) << "no About box inside the pass";
-    EXPECT_EQ(cursorOverEdit, LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))) << "the wait cursor";
+    EXPECT_EQ(cursorOverEdit, LoadCursorA(nullptr, IDC_WAIT)) << "the wait cursor";
     EXPECT_EQ(bridge.Trace(),
               "open close open first comp#1 next comp#2 next close open first comp#1 next comp#2 next close");
 }
@@ -125,13 +120,13 @@ TEST(MovePassReentryTest, CloseAskedForDuringAPassEndsTheDialogAfterIt)
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReenteringBridge bridge({MOVABLE_1, FIXED_3, MOVABLE_2});
+        RecordingBridge bridge({MOVABLE_1, FIXED_3, MOVABLE_2});
         CVectrimDlg dlg(bridge);
         std::string traceAtBox;
         const INT_PTR result = RunModal(dlg, [&](Driver& driver) {
             HWND hDlg = driver.WaitForDialog();
             HWND move = GetDlgItem(hDlg, IDC_MOVE);
-            bridge.insideFirstMove = [&] { c.ask(hDlg, move); };
+            RunInsideFirstMove(bridge, [&] { c.ask(hDlg, move); });
             driver.Click(move);
             HWND box = driver.WaitForMessageBox(hDlg);
             EXPECT_EQ(Driver::BoxText(box), "Fixed Items cannot be moved!");
