@@ -307,15 +307,17 @@ TEST_F(ShellTest, AboutBoxOverADialogPastAnEdgeStaysInsideTheWorkArea)
         GetWindowRect(hDlg, &natural);
         const LONG width = natural.right - natural.left, height = natural.bottom - natural.top;
         // Each main dialog leaves 40 pixels inside the work area, so that an
-        // About box centred over it would stick out by more than half its size.
+        // About box centred over it would lie outside.
         const struct {
             const char* edge;
             POINT at;  // the main dialog's top-left corner
+            LONG RECT::*side;
+            LONG limit;
         } cases[] = {
-            {"left", {work.left + 40 - width, work.top + 300}},
-            {"top", {work.left + 300, work.top + 40 - height}},
-            {"right", {work.right - 40, work.top + 300}},
-            {"bottom", {work.left + 300, work.bottom - 40}},
+            {"left", {work.left + 40 - width, work.top + 300}, &RECT::left, work.left},
+            {"top", {work.left + 300, work.top + 40 - height}, &RECT::top, work.top},
+            {"right", {work.right - 40, work.top + 300}, &RECT::right, work.right},
+            {"bottom", {work.left + 300, work.bottom - 40}, &RECT::bottom, work.bottom},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string("past the ") + c.edge + " edge");
@@ -330,14 +332,8 @@ TEST_F(ShellTest, AboutBoxOverADialogPastAnEdgeStaysInsideTheWorkArea)
             HWND about = OpenAbout(driver, IDM_ABOUTBOX);
             RECT box;
             GetWindowRect(about, &box);
-            const bool horizontal = c.edge[0] == 'l' || c.edge[0] == 'r';
-            switch (c.edge[0]) {
-            case 'l': EXPECT_EQ(box.left, work.left); break;
-            case 't': EXPECT_EQ(box.top, work.top); break;
-            case 'r': EXPECT_EQ(box.right, work.right); break;
-            case 'b': EXPECT_EQ(box.bottom, work.bottom); break;
-            }
-            if (horizontal) {
+            EXPECT_EQ(box.*c.side, c.limit);
+            if (c.side == &RECT::left || c.side == &RECT::right) {
                 EXPECT_LE(std::abs((box.top + box.bottom) - (main.top + main.bottom)), 2);
             } else {
                 EXPECT_LE(std::abs((box.left + box.right) - (main.left + main.right)), 2);
