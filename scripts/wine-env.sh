@@ -185,8 +185,9 @@ _wine_env_fill_prefix() {
 
 # The file in which Xvfb reports its display: made before the watcher starts,
 # so that a watcher that cleans up after a killed session knows it too. Once
-# the display is up it holds the display number and the inode of the
-# display's socket and Xvfb's pid, for the clean-up (_wine_env_remove_x_files).
+# the display is up it holds the display number, the identities of the
+# display's socket and lock file (_wine_env_file_id) and Xvfb's pid, for the
+# clean-up (_wine_env_remove_x_files).
 _wine_env_make_xvfb_file() {
   _wine_env_xvfb_file="$(mktemp "${TMPDIR:-/tmp}/vectrim-xvfb.XXXXXX")"
 }
@@ -215,29 +216,46 @@ _wine_env_start_xvfb() {
     return 1
   fi
   rm -f "$log"
-  echo "$display_no $(stat -c %i "/tmp/.X11-unix/X$display_no" 2>/dev/null || echo -) $_wine_env_own_xvfb" >"$out"
+  echo "$display_no $(_wine_env_file_id "/tmp/.X11-unix/X$display_no")" \
+    "$(_wine_env_file_id "/tmp/.X$display_no-lock") $_wine_env_own_xvfb" >"$out"
   export DISPLAY=":$display_no"
+}
+
+# A file's identity: its inode and its change time to the nanosecond, or "-"
+# when there is no such file. The inode alone does not tell a file from its
+# successor: on ext4 a file made just after another was removed from the same
+# folder usually gets the freed inode.
+_wine_env_file_id() {
+  stat -c '%i:%.9Z' "$1" 2>/dev/null || echo -
 }
 
 # Removes what an ended Xvfb of the session may have left in /tmp: its
 # socket, and its lock file where the build makes one. Xvfb removes both
-# itself when it is asked to end; one that was killed leaves them. The socket
-# is removed only while it is still the session's own (the same inode), and
-# the lock only while it names the session's Xvfb: another session may take
-# the display number as soon as this one's Xvfb has ended.
+# itself when it is asked to end; one that was killed leaves them. Another
+# session's Xvfb may take the display number as soon as this one's has ended,
+# so a file is removed only while it is still the one this session's Xvfb
+# made (the same identity). Removing another server's socket would cut that
+# display off: the next Xvfb started takes the number (with -displayfd,
+# Debian 12's Xvfb makes no lock file; the socket alone holds the display),
+# and the Wine programs that other session starts from then on would run on
+# the newcomer's display and die with it ("X connection ... broken").
+#
+# What is left open: a newcomer that replaces a killed Xvfb's socket in the
+# moment between the identity check and the removal loses its socket.
 _wine_env_remove_x_files() {
-  local file="$_wine_env_xvfb_file" display_no inode xvfb lock pid=""
+  local file="$_wine_env_xvfb_file" display_no socket_id lock_id xvfb
   [ -n "$file" ] || return 0
-  if read -r display_no inode xvfb <"$file" 2>/dev/null && [ -n "${xvfb:-}" ]; then
-    lock="/tmp/.X$display_no-lock"
-    [ -f "$lock" ] && read -r pid <"$lock" 2>/dev/null
-    if [ -z "$pid" ] || [ "$pid" = "$xvfb" ]; then
-      [ "$inode" != - ] && [ "$(stat -c %i "/tmp/.X11-unix/X$display_no" 2>/dev/null)" = "$inode" ] \
-        && rm -f "/tmp/.X11-unix/X$display_no"
-      [ -n "$pid" ] && rm -f "$lock"
-    fi
+  if read -r display_no socket_id lock_id xvfb <"$file" 2>/dev/null && [ -n "${xvfb:-}" ]; then
+    _wine_env_remove_if_same "/tmp/.X11-unix/X$display_no" "$socket_id"
+    _wine_env_remove_if_same "/tmp/.X$display_no-lock" "$lock_id"
   fi
   rm -f "$file" "$file.log"
+}
+
+# Removes FILE while it has the identity ID (from _wine_env_file_id).
+_wine_env_remove_if_same() {
+  [ "$2" != - ] && [ "$(_wine_env_file_id "$1")" = "$2" ] && rm -f "$1"
+  return 0
 }
 
 # Removes the folders in /tmp where the wineservers of PREFIX kept their

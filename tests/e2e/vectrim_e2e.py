@@ -120,9 +120,12 @@ class Probe:
     """winprobe.exe in its serving mode: one Wine process for many commands."""
 
     def __init__(self, probe_exe, cwd=None):
+        # Its error output (Wine's and the X library's) is kept for the
+        # message when it ends too early.
+        self._errors = tempfile.TemporaryFile()
         self._proc = subprocess.Popen(
             wine_command() + [probe_exe, "serve"], cwd=cwd or os.path.dirname(probe_exe),
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._errors,
             text=True, encoding="latin-1", bufsize=1)
         self._lines = queue.Queue()
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -136,8 +139,11 @@ class Probe:
     def cmd(self, *fields, timeout=30.0):
         """Runs one command; returns (status, list of JSON objects printed)."""
         line = "\t".join(str(f) for f in fields)
-        self._proc.stdin.write(line + "\n")
-        self._proc.stdin.flush()
+        try:
+            self._proc.stdin.write(line + "\n")
+            self._proc.stdin.flush()
+        except BrokenPipeError:
+            raise self._ended("before %r" % line) from None
         out = []
         deadline = time.monotonic() + timeout
         while True:
@@ -147,14 +153,27 @@ class Probe:
             except queue.Empty:
                 raise HarnessError("winprobe gave no answer to %r in %.0f s" % (line, timeout))
             if got is None:
-                raise HarnessError("winprobe ended during %r" % line)
+                raise self._ended("during %r" % line)
             m = re.fullmatch(r"end (-?\d+)", got)
             if m:
                 return int(m.group(1)), out
             if got.startswith("{"):
                 out.append(json.loads(got))
 
+    def _ended(self, when):
+        """The error for a probe that has ended: when, its exit status and
+        the end of its error output."""
+        try:
+            status = self._proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            status = "none yet"
+        self._errors.seek(0)
+        errors = self._errors.read()[-1000:].decode("latin-1").strip()
+        return HarnessError("winprobe ended %s (exit status %s); its error output ends:\n%s"
+                            % (when, status, errors or "(nothing)"))
+
     def close(self):
+        self._errors.close()
         if self._proc.poll() is None:
             try:
                 self._proc.stdin.write("quit\n")

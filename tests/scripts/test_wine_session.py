@@ -15,6 +15,7 @@ group as skipped); the reason is printed.
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -384,6 +385,34 @@ find /tmp -mindepth 1 ! -type d -printf 'left=%p\n'
         left = [line[len("left="):] for line in out.splitlines() if line.startswith("left=")]
         self.assertEqual(left, [], "files left in /tmp by ended sessions")
         self.assertNothingLeft(session)
+
+    def test_end_removes_only_the_display_socket_its_own_xvfb_made(self):
+        # Another session's Xvfb may take the display number as soon as this
+        # session's has ended, and on ext4 its new socket often gets the inode
+        # of the one just removed. The session's record of its display
+        # (number, socket, lock, Xvfb) is written here by hand, for a display
+        # number no server uses, with the socket that is there now either as
+        # the one its Xvfb made or as an older socket of the same inode.
+        number = next(n for n in range(7000, 8000)
+                      if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n))
+        path = "/tmp/.X11-unix/X%d" % number
+        record = os.path.join(self.dir, "xvfb")
+        remove = '. "$1"; _wine_env_xvfb_file="$2"; _wine_env_remove_x_files'
+        for name, age_ns, removed in (("the socket its Xvfb made", 0, True),
+                                      ("a newer socket with the inode of its own", 10 ** 9, False)):
+            with self.subTest(name):
+                self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
+                listener = socket.socket(socket.AF_UNIX)
+                listener.bind(path)
+                info = os.stat(path)
+                seconds, nanoseconds = divmod(info.st_ctime_ns - age_ns, 10 ** 9)
+                with open(record, "w") as f:
+                    f.write("%d %d:%d.%09d - 1\n" % (number, info.st_ino, seconds, nanoseconds))
+                subprocess.run(["bash", "-c", remove, "bash", os.path.join(ROOT, "scripts", "wine-env.sh"), record],
+                               check=True)
+                listener.close()
+                self.assertEqual(not os.path.exists(path), removed)
+                self.assertFalse(os.path.exists(record), "the record is removed either way")
 
     def test_next_session_removes_what_a_vanished_session_left(self):
         # A session whose shell and watcher were killed together leaves its

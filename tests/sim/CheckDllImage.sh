@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built Dbx32.dll image: its export name, exactly the eight
-# operations under their plain names, and no imports beyond the system's
+# operations under their plain names and the simulator's SimLoadErrorMode
+# (sim/SimLoadErrorMode.cpp), and no imports beyond the system's
 # KERNEL32.dll and msvcrt.dll (everything else is linked in statically).
 # The names are read from the PE file itself (tests/support/pe_image.py).
 #   CheckDllImage.sh Dbx32.dll
@@ -16,7 +17,7 @@ name="$(read_pe dll-name)"
 [ "$name" = Dbx32.dll ] || fail "export name is '$name', not Dbx32.dll"
 
 exports="$(read_pe exports | sort | tr '\n' ' ')"
-expected="TCloseDesign TGetFirstSelectedItem TGetNextSelectedItem TMoveComponent TMoveItem TMoveLine TMoveVia TOpenDesign "
+expected="SimLoadErrorMode TCloseDesign TGetFirstSelectedItem TGetNextSelectedItem TMoveComponent TMoveItem TMoveLine TMoveVia TOpenDesign "
 [ "$exports" = "$expected" ] || fail "exports are '$exports', expected '$expected'"
 
 imports="$(read_pe imports | tr 'a-z' 'A-Z' | sort -u | tr '\n' ' ')"

@@ -353,3 +353,45 @@ TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
     EXPECT_NE(none.LoadError(), 0u);
     EXPECT_EQ(none.LibraryPath(), "");
 }
+
+// While the binding loads the library, Windows shows no box of its own for a
+// damaged or foreign library or for a search that touches a drive without
+// media; afterwards the process's error mode is what it was, whether the load
+// succeeded or not. The simulated host reports the mode it was loaded under.
+TEST(Dbx32DllLoad, LoadsUnderNoErrorBoxesAndRestoresTheErrorMode) {
+    simtest::TempFolder folder;
+    const std::string host = folder.File("Dbx32.dll");  // a copy, so that this load runs its start-up
+    ASSERT_TRUE(CopyFileA(BuildPath(VECTRIM_SIM_DLL_PATH).c_str(), host.c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryA(folder.File("damaged").c_str(), nullptr));
+    const std::string damaged = folder.File("damaged\\Dbx32.dll");
+    WriteFile(damaged, "MZ but no library behind it");
+
+    const UINT noBoxes = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    const UINT callers = SEM_NOGPFAULTERRORBOX;  // a mode of the caller's, unlike the one for the load
+    const UINT original = SetErrorMode(callers);
+    ASSERT_EQ(GetErrorMode(), callers);
+    const struct {
+        const char* name;
+        std::string path;
+        bool loads;
+    } cases[] = {
+        {"the simulated host", host, true},
+        {"a damaged library", damaged, false},
+        {"no library", folder.File("absent\\Dbx32.dll"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dll dll(c.path);
+        EXPECT_EQ(GetErrorMode(), callers) << "the caller's mode after the load";
+        EXPECT_EQ(dll.IsLoaded(), c.loads);
+        if (!c.loads) {
+            EXPECT_NE(dll.LoadError(), 0u);
+            continue;
+        }
+        using Report = UINT(WINAPI*)();
+        const auto report = reinterpret_cast<Report>(GetProcAddress(dll.module, "SimLoadErrorMode"));
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report() & noBoxes, noBoxes) << "mode during the load: " << report();
+    }
+    SetErrorMode(original);
+}

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,9 +270,11 @@ TEST_F(MainDialogTest, UnitButtonsResetEveryCoordinate)
 }
 
 // The edit's loss of focus reads the typed text before the toggle's handler
-// writes the controls, so the text survives the click.
-TEST_F(MainDialogTest, TypedTextSurvivesAToggleClick)
+// writes the controls, so the text survives the click and the next Move uses
+// it: for each of the four edits, each followed by another kind's click.
+TEST_F(MainDialogTest, TypedTextSurvivesAToggleClickAndReachesTheNextMove)
 {
+    bridge.selection = {{DBX_ITEM_COMPONENT, false, 1}, {DBX_ITEM_LINE, false, 2}, {DBX_ITEM_VIA, false, 3}};
     RunModal(dlg, [&](Driver& driver) {
         Start(driver);
 
@@ -291,14 +295,42 @@ TEST_F(MainDialogTest, TypedTextSurvivesAToggleClick)
         EXPECT_EQ(toggles[2], -1);
         EXPECT_EQ(toggles[3], -1);
 
+        // Texts in EDITS order; after each click every kind that is still
+        // checked has an item in the selection, so the Move moves something.
+        std::string texts[4] = {"55.5", "00000.0", "00000.0", "00000.0"};
         const struct {
-            int toggle;
+            int edit;
             const char* typed;
-        } clicks[] = {{IDC_COMPONENTS, "1"}, {IDC_LINES_WIRES, "22"}, {IDC_VIAS, "333"}, {IDC_ALL_ITEMS, "4444"}};
-        for (const auto& click : clicks) {
-            driver.Type(Item(IDC_FROM_X), click.typed);
-            driver.Click(Item(click.toggle));
-            EXPECT_EQ(Text(IDC_FROM_X), click.typed) << "after clicking " << click.toggle;
+            int toggle;
+            int32_t dx, dy;  // the Move's offset in DBU: To minus From, 2540 per mil
+        } steps[] = {
+            {IDC_FROM_X, "10", IDC_LINES_WIRES, -25400, 0},
+            {IDC_FROM_Y, "20", IDC_VIAS, -25400, -50800},
+            {IDC_TO_X, "40", IDC_ALL_ITEMS, 76200, -50800},
+            {IDC_TO_Y, "80", IDC_COMPONENTS, 76200, 152400},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE("typed into " + std::to_string(step.edit) + ", clicked " + std::to_string(step.toggle));
+            driver.Type(Item(step.edit), step.typed);
+            texts[std::find(std::begin(EDITS), std::end(EDITS), step.edit) - std::begin(EDITS)] = step.typed;
+            driver.Click(Item(step.toggle));
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(Text(EDITS[i]), texts[i]) << "edit " << EDITS[i];
+
+            size_t first = 0;
+            driver.OnDialogThread([&] { first = bridge.calls.size(); });
+            driver.Click(Item(IDC_MOVE));
+            EXPECT_TRUE(driver.MessageBoxes().empty());
+            std::vector<RecordingBridge::Call> moves;
+            driver.OnDialogThread([&] {
+                for (size_t i = first; i < bridge.calls.size(); ++i) {
+                    if (bridge.calls[i].name.compare(0, 5, "TMove") == 0) moves.push_back(bridge.calls[i]);
+                }
+            });
+            ASSERT_FALSE(moves.empty());
+            for (const RecordingBridge::Call& move : moves) {
+                EXPECT_EQ(move.dx, step.dx) << move.name;
+                EXPECT_EQ(move.dy, step.dy) << move.name;
+            }
         }
     });
 }

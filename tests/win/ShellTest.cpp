@@ -295,6 +295,62 @@ TEST_F(ShellTest, AboutCommandsOpenTheAboutBoxOverTheMainDialog)
     EXPECT_EQ(bridge.Trace(), "open close");
 }
 
+// Over a main dialog that hangs past an edge of the work area, the About box
+// is pulled back onto that edge and stays centred over the dialog along it.
+TEST_F(ShellTest, AboutBoxOverADialogPastAnEdgeStaysInsideTheWorkArea)
+{
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RunModal(dlg, [&](Driver& driver) {
+        hDlg = driver.WaitForDialog();
+        RECT natural;
+        GetWindowRect(hDlg, &natural);
+        const LONG width = natural.right - natural.left, height = natural.bottom - natural.top;
+        // Each main dialog leaves 40 pixels inside the work area, so that an
+        // About box centred over it would lie outside.
+        const struct {
+            const char* edge;
+            POINT at;  // the main dialog's top-left corner
+            LONG RECT::*side;
+            LONG limit;
+        } cases[] = {
+            {"left", {work.left + 40 - width, work.top + 300}, &RECT::left, work.left},
+            {"top", {work.left + 300, work.top + 40 - height}, &RECT::top, work.top},
+            {"right", {work.right - 40, work.top + 300}, &RECT::right, work.right},
+            {"bottom", {work.left + 300, work.bottom - 40}, &RECT::bottom, work.bottom},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("past the ") + c.edge + " edge");
+            driver.OnDialogThread([&] {
+                SetWindowPos(hDlg, nullptr, c.at.x, c.at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            });
+            RECT main;
+            GetWindowRect(hDlg, &main);
+            ASSERT_EQ(main.left, c.at.x);
+            ASSERT_EQ(main.top, c.at.y);
+
+            HWND about = OpenAbout(driver, IDM_ABOUTBOX);
+            RECT box;
+            GetWindowRect(about, &box);
+            EXPECT_EQ(box.*c.side, c.limit);
+            if (c.side == &RECT::left || c.side == &RECT::right) {
+                EXPECT_LE(std::abs((box.top + box.bottom) - (main.top + main.bottom)), 2);
+            } else {
+                EXPECT_LE(std::abs((box.left + box.right) - (main.left + main.right)), 2);
+            }
+            EXPECT_GE(box.left, work.left);
+            EXPECT_GE(box.top, work.top);
+            EXPECT_LE(box.right, work.right);
+            EXPECT_LE(box.bottom, work.bottom);
+
+            driver.Click(GetDlgItem(about, IDOK));
+            driver.WaitUntil([&] { return !IsWindow(about); }, "the About box to close");
+        }
+    });
+    // The moves kept the last place in Posvek.ini; the next dialog opens centred again.
+    DeleteFileA("Posvek.ini");
+}
+
 // F1 asks the recorded Help engine for the focused dialog's context in the
 // help file named like the executable; with Shift, Ctrl or Alt it does nothing.
 TEST_F(ShellTest, F1AsksForTheFocusedDialogsHelpContext)
