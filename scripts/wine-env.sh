@@ -148,13 +148,13 @@ _wine_env_sweep() {
   for dir in "$sessions"/*/; do
     dir="${dir%/}"
     [ -d "$dir" ] || continue
-    if read -r host pid started mark <"$dir/.vectrim-session" 2>/dev/null; then
+    if read -r host pid started mark 2>/dev/null <"$dir/.vectrim-session"; then
       [ "$host" = "$(uname -n)" ] || continue
       [ "$(_wine_env_start_time "$pid")" = "$started" ] && continue
       own_stop 5 "$mark"
       _wine_env_remove_server_dir "$dir"
       rm -rf "$dir"
-    elif [ -n "$(find "$dir" -maxdepth 0 -mmin +10)" ]; then
+    elif [ -n "$(find "$dir" -maxdepth 0 -mmin +10 2>/dev/null)" ]; then
       rm -rf "$dir"
     fi
   done
@@ -245,7 +245,7 @@ _wine_env_file_id() {
 _wine_env_remove_x_files() {
   local file="$_wine_env_xvfb_file" display_no socket_id lock_id xvfb
   [ -n "$file" ] || return 0
-  if read -r display_no socket_id lock_id xvfb <"$file" 2>/dev/null && [ -n "${xvfb:-}" ]; then
+  if read -r display_no socket_id lock_id xvfb 2>/dev/null <"$file" && [ -n "${xvfb:-}" ]; then
     _wine_env_remove_if_same "/tmp/.X11-unix/X$display_no" "$socket_id"
     _wine_env_remove_if_same "/tmp/.X$display_no-lock" "$lock_id"
   fi
