@@ -4,7 +4,6 @@ During the pass the dialog stays painted, a Move asked for meanwhile starts
 no second pass, a close waits until the pass has ended, and the pointer over
 the dialog shows the wait cursor."""
 
-import contextlib
 import os
 import time
 
@@ -14,21 +13,6 @@ from vectrim_e2e import IDC_FROM_X, IDC_MOVE, IDC_TO_X, DBU_PER_MIL
 # The simulated host's settings (sim/README.md).
 CALL_DELAY = "VECTRIM_SIM_CALL_DELAY_MS"
 DISPATCH = "VECTRIM_SIM_DISPATCH_MS"
-
-
-@contextlib.contextmanager
-def host_settings(**settings):
-    """Environment of the simulated host for the programs started inside."""
-    saved = {name: os.environ.get(name) for name in settings}
-    os.environ.update({name: str(value) for name, value in settings.items()})
-    try:
-        yield
-    finally:
-        for name, value in saved.items():
-            if value is None:
-                os.environ.pop(name, None)
-            else:
-                os.environ[name] = value
 
 
 def write_components(path, count):
@@ -45,8 +29,7 @@ class BusyTest(e2e.VectrimTestCase):
         host's settings; returns the run and the design before the pass."""
         run = self.vectrim()
         write_components(run.design, count)
-        with host_settings(**settings):
-            run.start()
+        run.start(**settings)
         run.wait_dialog()
         run.type_into(IDC_TO_X, "1")
         return run, run.read_design()

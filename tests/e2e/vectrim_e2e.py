@@ -328,8 +328,12 @@ class Vectrim:
     def posvek(self):
         return os.path.join(self.folder, "Posvek.ini")
 
-    def start(self):
+    def start(self, **host_settings):
+        """Starts Vectrim.exe on the run's design and journal; host_settings
+        are further settings of the simulated host (sim/README.md), such as
+        VECTRIM_SIM_CALL_DELAY_MS=5, for this program only."""
         env = dict(os.environ)
+        env.update({name: str(value) for name, value in host_settings.items()})
         env["VECTRIM_SIM_DESIGN"] = to_windows_path(self.design)
         env["VECTRIM_SIM_JOURNAL"] = to_windows_path(self.journal)
         self.proc = subprocess.Popen(wine_command() + ["Vectrim.exe"], cwd=self.folder, env=env,
