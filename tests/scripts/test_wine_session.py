@@ -335,20 +335,41 @@ class CleanupTest(Scratch):
         self.assertEqual(session.left(), [])
         self.assertFalse(os.path.exists(prefix))
 
-    def test_a_session_ends_as_soon_as_its_command_has(self):
-        # The first session of a machine makes the Wine template; the one
-        # that is timed finds it made.
-        warm = Session(["true"])
-        self.assertEqual(warm.finish()[0], 0)
-        started = time.monotonic()
-        session = Session(["true"])
-        status, out, err = session.finish()
-        took = time.monotonic() - started
-        self.assertEqual(status, 0, err)
-        # Starting takes a fraction of a second; a stop that has to wait out
-        # its limit (5 s) before it kills what is left shows here.
-        self.assertLess(took, 2.0, "a session of `true` took %.1f s" % took)
-        self.assertEqual(session.left(), [])
+    def test_the_process_lookup_finds_the_marked_processes_and_never_itself(self):
+        # A session ends once the lookup of its processes (own_pids) comes
+        # back empty; a stop that still finds something waits out its limit
+        # and then kills. The lookup runs in a shell that carries the mark, so
+        # a lookup that saw its own grep would never come back empty. Here the
+        # shell carries the mark, as a session's does, and starts marked
+        # processes: the lookup must name exactly those, leave out the pids
+        # in OWN_KEEP, and name nothing once they have ended.
+        # The lookup runs as a stop runs it, straight in a command
+        # substitution (a pipe after it would add marked processes of its own).
+        script = r'''
+. "$1"
+export "$2=1"
+sleep 300 & first=$!
+sleep 300 & second=$!
+both="$(own_pids "$2")"
+kept="$(OWN_KEEP="$first" own_pids "$2")"
+kill "$first" "$second"
+wait
+after="$(own_pids "$2")"
+echo "started="$first $second
+echo "both="$both
+echo "kept="$kept
+echo "second=$second"
+echo "after="$after
+'''
+        mark = "VECTRIM_TEST_MARK_" + uuid.uuid4().hex
+        done = subprocess.run(["bash", "-c", script, "bash", os.path.join(ROOT, "scripts", "own-processes.sh"), mark],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = {name: sorted(value.split()) for name, value in
+                  (line.split("=", 1) for line in done.stdout.splitlines())}
+        self.assertEqual(report["both"], report["started"], "the two marked processes, nothing else")
+        self.assertEqual(report["kept"], report["second"], "OWN_KEEP is left out")
+        self.assertEqual(report["after"], [], "nothing once they have ended")
 
     def test_ended_sessions_leave_no_file_in_tmp(self):
         reason = cannot_mount()
