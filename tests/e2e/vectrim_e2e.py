@@ -117,33 +117,85 @@ def keep_wineserver():
 
 # --------------------------------------------------------------------- probe
 class Probe:
-    """winprobe.exe in its serving mode: one Wine process for many commands."""
+    """winprobe.exe in its serving mode: one Wine process for many commands.
+
+    A probe that has ended while it waited for its next command is replaced
+    by a new one before that command, at most RESTARTS times, and each end
+    is reported on standard error with the probe's exit status and the end
+    of its error output. The command then goes to the new probe, which has
+    not seen it yet, so nothing is run twice. A probe that ends during a
+    command is an error: whether it ran the command is not known."""
+
+    RESTARTS = 2
 
     def __init__(self, probe_exe, cwd=None):
-        # Its error output (Wine's and the X library's) is kept for the
-        # message when it ends too early.
+        self._exe = probe_exe
+        self._cwd = cwd or os.path.dirname(probe_exe)
+        self._restarts = 0
+        self._start()
+
+    def _start(self):
+        # Its error output (Wine's errors and the X library's) is kept for
+        # the report when it ends.
         self._errors = tempfile.TemporaryFile()
+        env = dict(os.environ, WINEDEBUG="-all,err+all")
         self._proc = subprocess.Popen(
-            wine_command() + [probe_exe, "serve"], cwd=cwd or os.path.dirname(probe_exe),
+            wine_command() + [self._exe, "serve"], cwd=self._cwd, env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._errors,
             text=True, encoding="latin-1", bufsize=1)
         self._lines = queue.Queue()
-        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader = threading.Thread(target=self._read, args=(self._proc, self._lines), daemon=True)
         self._reader.start()
 
-    def _read(self):
-        for line in self._proc.stdout:
-            self._lines.put(line.rstrip("\r\n"))
-        self._lines.put(None)
+    @staticmethod
+    def _read(proc, lines):
+        for line in proc.stdout:
+            lines.put(line.rstrip("\r\n"))
+        lines.put(None)
+
+    def _ended_while_idle(self):
+        """True when the probe has ended while no command was pending: its
+        process has exited, or its output has closed (the reader's None)."""
+        if self._proc.poll() is not None:
+            return True
+        try:
+            got = self._lines.get_nowait()
+        except queue.Empty:
+            return False
+        if got is None:
+            return True
+        # A stray line between commands (none is expected): dropped.
+        return False
+
+    def _replace(self, when):
+        """Reports the probe that has ended and starts a new one."""
+        report = self._ended(when)
+        if self._restarts >= self.RESTARTS:
+            raise report
+        self._restarts += 1
+        print("e2e: %s; a new winprobe takes over (%d of %d)" % (report, self._restarts, self.RESTARTS),
+              file=sys.stderr, flush=True)
+        self._release()
+        self._start()
+
+    def _send(self, line):
+        self._proc.stdin.write(line + "\n")
+        self._proc.stdin.flush()
 
     def cmd(self, *fields, timeout=30.0):
         """Runs one command; returns (status, list of JSON objects printed)."""
         line = "\t".join(str(f) for f in fields)
+        if self._ended_while_idle():
+            self._replace("while idle, before %r" % line)
         try:
-            self._proc.stdin.write(line + "\n")
-            self._proc.stdin.flush()
+            self._send(line)
         except BrokenPipeError:
-            raise self._ended("before %r" % line) from None
+            # Ended before the command reached it.
+            self._replace("while idle, before %r" % line)
+            try:
+                self._send(line)
+            except BrokenPipeError:
+                raise self._ended("before %r" % line) from None
         out = []
         deadline = time.monotonic() + timeout
         while True:
@@ -172,16 +224,25 @@ class Probe:
         return HarnessError("winprobe ended %s (exit status %s); its error output ends:\n%s"
                             % (when, status, errors or "(nothing)"))
 
+    def _release(self):
+        """Closes the files of a probe whose process has ended."""
+        # The reader ends at the probe's end of output.
+        self._reader.join(5)
+        for f in (self._proc.stdin, self._proc.stdout, self._errors):
+            try:
+                f.close()
+            except OSError:
+                pass
+
     def close(self):
-        self._errors.close()
         if self._proc.poll() is None:
             try:
-                self._proc.stdin.write("quit\n")
-                self._proc.stdin.flush()
+                self._send("quit")
                 self._proc.wait(timeout=10)
             except (OSError, subprocess.TimeoutExpired):
                 self._proc.kill()
                 self._proc.wait()
+        self._release()
 
     # Convenience wrappers -------------------------------------------------
     def windows(self, all_windows=False):
