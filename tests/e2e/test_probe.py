@@ -50,8 +50,10 @@ class ProbeTest(e2e.VectrimTestCase):
             send(line)
             kill(probe)
         probe._send = send_then_kill
-        with self.assertRaisesRegex(e2e.HarnessError, r"winprobe ended during 'list' \(exit status -9\)"):
-            probe.windows()
+        # A command that keeps the probe busy: it has not answered when it ends.
+        with self.assertRaisesRegex(e2e.HarnessError, r"winprobe ended during 'wait\\tno such window\\t20000' "
+                                                      r"\(exit status -9\)"):
+            probe.wait_window("no such window", timeout_ms=20000)
 
 
 if __name__ == "__main__":
