@@ -28,4 +28,15 @@ if ! own_run "$root/scripts/wine-session.sh" --check; then
   echo "test: no Wine session can start (see the message above); the Windows tests were not run" >&2
   exit 1
 fi
-own_run ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"
+# A window probe of the end-to-end tests that ended and was replaced lets its
+# test pass; each such end is listed at the end of the run.
+probe_log="$root/build/win/probe-ends.log"
+rm -f "$probe_log"
+export VECTRIM_E2E_PROBE_LOG="$probe_log"
+status=0
+own_run ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
+if [ -s "$probe_log" ]; then
+  echo "test: the end-to-end tests replaced a window probe that had ended:"
+  cat "$probe_log"
+fi
+exit "$status"

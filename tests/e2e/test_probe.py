@@ -9,6 +9,10 @@ import signal
 
 import vectrim_e2e as e2e
 
+# The probes here end on purpose: they stay out of the run's list of probes
+# that ended (scripts/test.sh prints it), but for the one case that checks it.
+os.environ.pop("VECTRIM_E2E_PROBE_LOG", None)
+
 
 def kill(probe):
     """Ends the probe's Wine process as a crash or a kill from outside would."""
@@ -21,6 +25,9 @@ class ProbeTest(e2e.VectrimTestCase):
     def test_a_probe_that_ended_between_commands_is_replaced_and_reported(self):
         run = self.started()
         shown = self.probe.dialog()
+        listed = os.path.join(self.new_folder(), "probe-ends.log")
+        os.environ["VECTRIM_E2E_PROBE_LOG"] = listed
+        self.addCleanup(os.environ.pop, "VECTRIM_E2E_PROBE_LOG", None)
         for death in range(1, e2e.Probe.RESTARTS + 1):
             with self.subTest(death=death):
                 kill(self.probe)
@@ -32,6 +39,9 @@ class ProbeTest(e2e.VectrimTestCase):
                 self.assertIn("winprobe ended while idle, before 'dialog' (exit status -9)", report.getvalue())
                 self.assertIn("a new winprobe takes over (%d of %d)" % (death, e2e.Probe.RESTARTS),
                               report.getvalue())
+        with open(listed) as f:
+            self.assertEqual(f.read().count("e2e: winprobe ended while idle, before 'dialog' (exit status -9)"),
+                             e2e.Probe.RESTARTS, "each end is in the run's list")
         # Past the limit the end is an error, not a further probe.
         kill(self.probe)
         with self.assertRaisesRegex(e2e.HarnessError, r"winprobe ended while idle, before 'list'"):

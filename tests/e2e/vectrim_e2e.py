@@ -173,8 +173,15 @@ class Probe:
         if self._restarts >= self.RESTARTS:
             raise report
         self._restarts += 1
-        print("e2e: %s; a new winprobe takes over (%d of %d)" % (report, self._restarts, self.RESTARTS),
-              file=sys.stderr, flush=True)
+        text = "e2e: %s; a new winprobe takes over (%d of %d)" % (report, self._restarts, self.RESTARTS)
+        print(text, file=sys.stderr, flush=True)
+        # The test goes on and passes, so its output is seldom shown: the
+        # whole run's list (VECTRIM_E2E_PROBE_LOG, which scripts/test.sh sets
+        # and prints at its end) keeps the report too.
+        log = os.environ.get("VECTRIM_E2E_PROBE_LOG")
+        if log:
+            with open(log, "a", encoding="utf-8") as f:
+                f.write("%s (%s)\n" % (text, sys.argv[0]))
         self._release()
         self._start()
 
