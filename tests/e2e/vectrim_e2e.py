@@ -728,14 +728,17 @@ class VectrimTestCase(unittest.TestCase):
         self._folders = []
 
     def tearDown(self):
-        for run in self._runs:
-            run.kill()
-        # A message box or dialog left behind would confuse the next test.
-        wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
-        # VECTRIM_E2E_KEEP=1 keeps the folders (design, journal, Posvek.ini) to look at.
-        if os.environ.get("VECTRIM_E2E_KEEP") != "1":
-            for folder in self._folders:
-                shutil.rmtree(folder, ignore_errors=True)
+        try:
+            for run in self._runs:
+                run.kill()
+            # A message box or dialog left behind would confuse the next test.
+            wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
+        finally:
+            # Also when the probe cannot tell. VECTRIM_E2E_KEEP=1 keeps the
+            # folders (design, journal, Posvek.ini) to look at.
+            if os.environ.get("VECTRIM_E2E_KEEP") != "1":
+                for folder in self._folders:
+                    shutil.rmtree(folder, ignore_errors=True)
 
     def new_folder(self):
         folder = work_folder()
