@@ -9,19 +9,16 @@
 # Either way it then prints what moved and writes the board before and after
 # as pictures (SVG; PNG too where rsvg-convert is installed) into out/.
 #
-# Interrupted (Ctrl-C, TERM, HUP), it ends every process it started, the Wine
-# session's included, before it exits.
+# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs; the Wine session
+# ends its own processes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/out"
-# shellcheck source=own-processes.sh
-. "$root/scripts/own-processes.sh"
-mark="$(own_mark_new VECTRIM_RUN)"
-export "$mark=1"
-own_stop_on_signals "$mark"
+# shellcheck source=steps.sh
+. "$root/scripts/steps.sh"
 
-own_run "$root/scripts/setup.sh"
-own_run "$root/scripts/build.sh"
+step "$root/scripts/setup.sh"
+step "$root/scripts/build.sh"
 
 # The program as the package ships it (stripped), from the package's folder.
 exe="$(ls -t "$root"/build/win/package/Vectrim-*/Vectrim.exe 2>/dev/null | head -n 1 || true)"
@@ -52,5 +49,6 @@ fi
 
 echo "== Vectrim ($mode) in $out"
 # The session ends its own processes when it is interrupted.
+trap - INT TERM HUP
 exec "$root/scripts/wine-session.sh" python3 "$root/tests/e2e/walkthrough.py" \
   "$mode" "$out" "$exe" "$dll" "$probe" "$tool" "$sample"

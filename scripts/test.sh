@@ -3,28 +3,25 @@
 # the native tests, then the Windows tests under Wine (each in a private
 # Wine prefix and Xvfb display).
 #
-# Interrupted (Ctrl-C, TERM, HUP), it ends every process it started, the Wine
-# sessions' included, before it exits.
+# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs, CTest with all
+# of its tests; the tests' Wine sessions end with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VECTRIM_JOBS caps the parallel jobs (default: one per processor).
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-# shellcheck source=own-processes.sh
-. "$root/scripts/own-processes.sh"
-mark="$(own_mark_new VECTRIM_TEST_RUN)"
-export "$mark=1"
-own_stop_on_signals "$mark"
+# shellcheck source=steps.sh
+. "$root/scripts/steps.sh"
 
-own_run "$root/scripts/setup.sh"
-own_run "$root/scripts/build.sh"
+step "$root/scripts/setup.sh"
+step "$root/scripts/build.sh"
 
 echo "== native tests"
-own_run ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+step setsid ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
 echo "== Windows tests under Wine"
 # One clear message, instead of every Windows test failing alike, when no
 # Wine session can start on this machine.
-if ! own_run "$root/scripts/wine-session.sh" --check; then
+if ! step "$root/scripts/wine-session.sh" --check; then
   echo "test: no Wine session can start (see the message above); the Windows tests were not run" >&2
   exit 1
 fi
@@ -34,7 +31,7 @@ probe_log="$root/build/win/probe-ends.log"
 rm -f "$probe_log"
 export VECTRIM_E2E_PROBE_LOG="$probe_log"
 status=0
-own_run ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
+step setsid ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
 if [ -s "$probe_log" ]; then
   echo "test: the end-to-end tests replaced a window probe that had ended:"
   cat "$probe_log"

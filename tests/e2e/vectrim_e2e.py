@@ -29,8 +29,14 @@ _work_folders = []
 
 
 def work_folder():
-    """A new work folder in the temporary folder, removed when the run ends."""
-    folder = tempfile.mkdtemp(prefix="vectrim-e2e.")
+    """A new work folder, removed when the run ends: in VECTRIM_E2E_WORK where
+    it is set (the build tree's, which outlives the test's Wine session, so
+    that VECTRIM_E2E_KEEP=1 has something to keep), else in the temporary
+    folder."""
+    root = os.environ.get("VECTRIM_E2E_WORK")
+    if root:
+        os.makedirs(root, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="vectrim-e2e.", dir=root or None)
     _work_folders.append(folder)
     return folder
 

@@ -1,21 +1,23 @@
 """Tests of the Wine session script, scripts/wine-session.sh.
 
   test_wine_session.py filesystems   a session starts wherever its pieces live
-  test_wine_session.py cleanup       nothing of a session outlives it
+  test_wine_session.py ends          nothing of a session outlives it, however it ends
+  test_wine_session.py crowd         twenty sessions at once
+  test_wine_session.py user          the same as an ordinary user
+  test_wine_session.py plain         the session where no namespace can be made
 
-Every process of a session is found by a mark of the test's own in its
-environment (/proc/PID/environ): Xvfb, the command, wineserver and Wine's
-processes all inherit it, also when they leave the process tree. Other Wine
-sessions on the machine are never counted.
+A session's processes are found by its PID namespace, which the command
+reports (/proc/self/ns/pid); a process of the machine is the session's when
+/proc/PID/ns/pid names the same namespace. Other sessions are never counted.
 
 Exits with 77 when every test of the group was skipped (CTest reports the
 group as skipped); the reason is printed.
 """
 
 import os
+import pwd
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -24,455 +26,311 @@ import unittest
 import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SESSION = os.path.join(ROOT, "scripts", "wine-session.sh")
+SCRIPTS = os.path.join(ROOT, "scripts")
+SESSION = os.path.join(SCRIPTS, "wine-session.sh")
+TEST_USER = "vectrim-session-test"
+
+# What a session's command does here: reports its namespace, its prefix and
+# its wineserver's folder, leaves a file in its /tmp, starts a process that
+# ignores TERM, and then keeps a Wine program running (cmd.exe waiting for
+# input), with a persistent wineserver as the end-to-end tests have it.
+# $1 is the report folder, $2 the marker's name.
+LONG_RUNNING = r'''
+readlink /proc/self/ns/pid >"$1/ns"
+: >"/tmp/$2"
+wineserver -p
+wine cmd.exe /c echo ran >"$1/ran" 2>&1
+cat "$WINEPREFIX/wineserver" >"$1/server" 2>/dev/null
+echo "$WINEPREFIX" >"$1/prefix"
+sh -c 'trap "" INT TERM HUP; exec sleep 600' &
+echo "$DISPLAY" >"$1/started"
+sleep 600 | wine cmd.exe /k
+'''
 
 
-def marked_pids(mark):
-    """Pids of the processes whose environment holds MARK=1. The threads'
-    environments count too: a process whose main thread has ended while
-    another runs on has none of its own, yet it still runs."""
-    entry = ("%s=1" % mark).encode()
+def namespace_pids(namespace):
     found = []
     for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            tasks = os.listdir("/proc/%s/task" % name)
-        except OSError:
-            continue
-        for task in [name] + [t for t in tasks if t != name]:
-            path = "/proc/%s/environ" % name if task == name else "/proc/%s/task/%s/environ" % (name, task)
+        if name.isdigit():
             try:
-                with open(path, "rb") as f:
-                    if entry in f.read().split(b"\0"):
-                        found.append(int(name))
-                        break
+                if os.readlink("/proc/%s/ns/pid" % name) == namespace:
+                    found.append(int(name))
             except OSError:
                 pass
     return found
 
 
-def command_line(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return f.read().replace(b"\0", b" ").decode("latin-1")
-    except OSError:
-        return ""
-
-
-def children(pid):
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(name))
-    return found
-
-
-def kill_tree_like_ctest(pid):
-    """Ends a process as CTest ends a test past its time: stops it, kills
-    its descendants (found by parent pid), then kills it, all with SIGKILL."""
-    try:
-        os.kill(pid, signal.SIGSTOP)
-    except ProcessLookupError:
-        return
-    for child in children(pid):
-        kill_tree_like_ctest(child)
-    os.kill(pid, signal.SIGKILL)
-
-
 def wait_until(condition, seconds):
+    """Waits for an event, not for a time: SECONDS only bounds a hang."""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.2)
-    return condition()
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
 
 
-class Session:
-    """wine-session.sh started with a mark of its own in its environment."""
+def can_unshare(*flags):
+    return subprocess.run(["unshare", *flags, "true"], capture_output=True).returncode == 0
 
-    def __init__(self, command, env_changes=None, wrap=(), new_group=False):
-        self.mark = "VECTRIM_TEST_MARK_" + uuid.uuid4().hex
-        env = dict(os.environ)
-        # The session makes its own display and prefix.
-        env.pop("DISPLAY", None)
-        env.pop("WINEPREFIX", None)
-        for name, value in (env_changes or {}).items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
-        env[self.mark] = "1"
+
+def session_env(changes=None):
+    env = dict(os.environ)
+    # The session makes its own display and prefix.
+    env.pop("DISPLAY", None)
+    env.pop("WINEPREFIX", None)
+    for name, value in (changes or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+class Long:
+    """A session running LONG_RUNNING, reporting into a folder of its own."""
+
+    def __init__(self, test, wrap=(), session=SESSION, env=None, new_group=False):
+        self.report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        os.chmod(self.report, 0o777)
+        test.addCleanup(shutil.rmtree, self.report, True)
+        self.marker = "vectrim-session-marker-" + uuid.uuid4().hex
         self.proc = subprocess.Popen(
-            list(wrap) + [SESSION] + list(command), env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            start_new_session=new_group)
+            [*wrap, session, "sh", "-c", LONG_RUNNING, "sh", self.report, self.marker],
+            env=env or session_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, text=True, start_new_session=new_group)
+        test.addCleanup(self.proc.kill)
 
-    def finish(self, timeout=300):
-        out, err = self.proc.communicate(timeout=timeout)
-        return self.proc.returncode, out, err
+    def wait_started(self, test):
+        if not wait_until(lambda: self.read("started") is not None or self.proc.poll() is not None, 180):
+            test.fail("the session did not start")
+        if self.read("started") is None:
+            test.fail("the session failed:\n" + self.proc.communicate()[1])
+        test.assertIn("ran", self.read("ran"))
+        self.namespace = self.read("ns")
+        test.assertTrue(namespace_pids(self.namespace), "no process found in the session's namespace")
 
-    def left(self):
-        return [(pid, command_line(pid)) for pid in marked_pids(self.mark)]
+    def read(self, name):
+        try:
+            with open(os.path.join(self.report, name)) as f:
+                return f.read().strip()
+        except OSError:
+            return None
+
+    def assert_nothing_left(self, test):
+        self.proc.communicate(timeout=60)
+        test.assertTrue(wait_until(lambda: not namespace_pids(self.namespace), 60),
+                        "processes of the session left: %r" % namespace_pids(self.namespace))
+        left = [p for p in ("/tmp/" + self.marker, "/tmp/" + (self.read("server") or "-"),
+                            self.read("prefix")) if os.path.lexists(p)]
+        test.assertEqual(left, [], "files of the session left")
 
 
-class Scratch(unittest.TestCase):
+class NamespaceCase(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="vectrim-session-test.")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-
-    def assertNothingLeft(self, session, prefix=None):
-        self.assertTrue(wait_until(lambda: not session.left(), 30),
-                        "processes of the session left: %r" % session.left())
-        if prefix:
-            self.assertFalse(os.path.exists(prefix), "private prefix left: " + prefix)
+        if not can_unshare("--user", "--map-root-user", "--pid", "--fork", "--mount") \
+                and not can_unshare("--pid", "--fork", "--mount"):
+            self.skipTest("this machine gives no namespaces: sessions are plain here")
 
 
-# ----------------------------------------------------------------- filesystems
-# Inside a mount namespace of its own (unshare -m, as root) the test mounts
-# tmpfs filesystems where it wants them; they vanish with the namespace. The
-# mounts are made private first, so that none shows outside: all of them
-# where / is a mount point, else (in a chroot) the nearest mount above the
-# test's folder. Arguments: FOLDER DIR:OPTIONS... -- COMMAND...
-MOUNT_AND_RUN = r'''
-set -e
-folder="$1"
-shift
-if ! mount --make-rprivate / 2>/dev/null; then
-  above="$folder"
-  while ! mountpoint -q "$above"; do
-    if [ "$above" = / ]; then
-      echo "no mount point above $folder can be made private" >&2
-      exit 77
-    fi
-    above="$(dirname "$above")"
-  done
-  mount --make-rprivate "$above"
-fi
-for spec in "$@"; do
-  [ "$spec" = -- ] && break
-  dir="${spec%%:*}" opts="${spec#*:}"
-  mount -t tmpfs -o "size=2g,$opts" tmpfs "$dir"
-  shift
-done
-shift
-exec "$@"
-'''
-
-
-def mounted(folder, mounts, command):
-    """The command line that runs COMMAND with the tmpfs MOUNTS made."""
-    return (["unshare", "-m", "--propagation", "unchanged", "sh", "-c", MOUNT_AND_RUN, "sh", folder]
-            + ["%s:%s" % m for m in mounts] + ["--"] + list(command))
-
-
-# What the session's command reports: its TMPDIR, the filesystems of the
-# test's temporary folder and of the prefix, and whether Wine runs and sees
-# a TMPDIR.
-REPORT = r'''
-echo "tmpdir=${TMPDIR-unset}"
-echo "tmp_dev=$(stat -c %d "$TEST_TMP")"
-echo "prefix=$WINEPREFIX"
-echo "prefix_dev=$(stat -c %d "$WINEPREFIX")"
-wine cmd.exe /c set >"$TEST_TMP/wine-env.txt" 2>&1
-echo "wine_status=$?"
-if grep -qi '^TMPDIR=' "$TEST_TMP/wine-env.txt"; then echo wine_tmpdir=set; else echo wine_tmpdir=unset; fi
-'''
-
-
-def cannot_mount():
-    """Why the test cannot mount a tmpfs here, or None."""
-    if os.geteuid() != 0:
-        return "mounting a tmpfs needs root (unshare -m)"
-    for tool in ("unshare", "mountpoint"):
-        if not shutil.which(tool):
-            return "%s (util-linux) is not installed" % tool
-    folder = tempfile.mkdtemp(prefix="vectrim-mount-probe.")
-    try:
-        probe = subprocess.run(mounted(folder, [(folder, "rw")], ["true"]),
-                               capture_output=True, text=True)
-    finally:
-        os.rmdir(folder)
-    if probe.returncode != 0:
-        return "cannot mount a tmpfs in a mount namespace: " + probe.stderr.strip()
-    return None
-
-
-class FilesystemTest(Scratch):
-    """A session starts when TMPDIR, the cache and HOME are on filesystems of
-    their own, and Wine runs without TMPDIR."""
-
-    def setUp(self):
-        reason = cannot_mount()
-        if reason:
-            self.skipTest(reason)
-        super().setUp()
-
-    def run_mounted(self, mounts, env_changes):
-        for path, _ in mounts:
-            os.makedirs(path, exist_ok=True)
-        session = Session(["sh", "-c", REPORT], env_changes, wrap=mounted(self.dir, mounts, []))
-        status, out, err = session.finish()
-        self.assertEqual(status, 0, "session failed:\n" + out + err)
-        report = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        self.assertNothingLeft(session, report.get("prefix"))
-        return report
-
-    def test_sessions_start_across_filesystems(self):
-        tmp = os.path.join(self.dir, "tmp")
-        home = os.path.join(self.dir, "home")
-        cases = [
-            # TMPDIR on a tmpfs of its own, apart from the cache (in HOME or
-            # XDG_CACHE_HOME as this machine has them): the prefix cannot be
-            # linked across.
-            ("TMPDIR on a tmpfs of its own", [(tmp, "rw")],
-             {"TMPDIR": tmp, "TEST_TMP": tmp}, False),
-            # A read-only HOME and no XDG_CACHE_HOME: the template and the
-            # prefixes go to a folder of the user's own under TMPDIR.
-            ("read-only HOME", [(tmp, "rw"), (home, "ro")],
-             {"TMPDIR": tmp, "TEST_TMP": tmp, "HOME": home, "XDG_CACHE_HOME": None}, True),
-            ("no HOME", [(tmp, "rw")],
-             {"TMPDIR": tmp, "TEST_TMP": tmp, "HOME": None, "XDG_CACHE_HOME": None}, True),
-        ]
-        for name, mounts, env, in_tmp in cases:
-            with self.subTest(name):
-                report = self.run_mounted(mounts, env)
-                self.assertEqual(report["wine_status"], "0", report)
-                self.assertEqual(report["tmpdir"], "unset", "the command got TMPDIR")
-                self.assertEqual(report["wine_tmpdir"], "unset", "Wine got TMPDIR")
-                if in_tmp:
-                    self.assertTrue(report["prefix"].startswith(tmp + "/vectrim-cache-"), report)
-                else:
-                    self.assertNotEqual(report["tmp_dev"], report["prefix_dev"], report)
-
-
-# --------------------------------------------------------------------- cleanup
-# A command that keeps a Wine program running: cmd.exe waiting for input that
-# never comes, with a persistent wineserver (as the end-to-end tests have it).
-LONG_RUNNING = r'''
-echo "$WINEPREFIX" >"$TEST_TMP/prefix"
-wineserver -p
-sleep 600 | wine cmd.exe /k
-'''
-
-
-class CleanupTest(Scratch):
+class EndTest(NamespaceCase):
     """Nothing of a session is left, however it ends."""
 
-    def test_failed_start_after_xvfb_leaves_nothing(self):
-        # Xvfb through a wrapper that notes its pid; a wineboot that fails,
-        # so that no template, and no prefix, can be made.
-        bin_dir = os.path.join(self.dir, "bin")
-        os.makedirs(bin_dir)
-        xvfb = shutil.which("Xvfb")
-        self.assertIsNotNone(xvfb, "Xvfb is not installed")
-        with open(os.path.join(bin_dir, "Xvfb"), "w") as f:
-            f.write('#!/bin/sh\necho $$ >"%s/xvfb.pid"\nexec "%s" "$@"\n' % (self.dir, xvfb))
-        with open(os.path.join(bin_dir, "wineboot"), "w") as f:
-            f.write("#!/bin/sh\necho 'wineboot: cannot make the prefix' >&2\nexit 1\n")
-        for tool in ("Xvfb", "wineboot"):
-            os.chmod(os.path.join(bin_dir, tool), 0o755)
-        cache = os.path.join(self.dir, "cache")
-        session = Session(["true"], {
-            "PATH": bin_dir + os.pathsep + os.environ["PATH"],
-            "VECTRIM_WINE_TEMPLATE": os.path.join(cache, "template")})
-        status, out, err = session.finish()
-
-        self.assertNotEqual(status, 0)
-        self.assertTrue(os.path.exists(os.path.join(self.dir, "xvfb.pid")), "Xvfb was not started")
-        lines = err.strip().splitlines()
-        self.assertEqual(len(lines), 1, "expected one error line:\n" + err)
-        self.assertIn("Wine could not make a new prefix", lines[0])
-        self.assertNothingLeft(session)
-        sessions = os.path.join(cache, "sessions")
-        self.assertEqual(os.listdir(sessions) if os.path.isdir(sessions) else [], [])
-
-    def test_interrupted_or_killed_session_leaves_nothing(self):
+    def test_killed_or_interrupted_session_leaves_nothing(self):
         ways = [
-            ("SIGTERM to the session", lambda s: s.proc.send_signal(signal.SIGTERM), False),
+            # (how, the end, a process group of its own, the session's exit status)
+            ("SIGKILL of its top process, as CTest ends a test past its time",
+             lambda s: s.proc.kill(), False, -9),
             ("Ctrl-C (SIGINT to the process group)",
-             lambda s: os.killpg(s.proc.pid, signal.SIGINT), True),
-            ("SIGHUP to the session", lambda s: s.proc.send_signal(signal.SIGHUP), False),
-            ("killed with its process tree, as CTest ends a test past its time",
-             lambda s: (kill_tree_like_ctest(s.proc.pid), s.proc.wait()), False),
+             lambda s: os.killpg(s.proc.pid, signal.SIGINT), True, 130),
+            ("SIGTERM", lambda s: s.proc.send_signal(signal.SIGTERM), False, 143),
+            ("SIGHUP", lambda s: s.proc.send_signal(signal.SIGHUP), False, 129),
         ]
-        for name, end, new_group in ways:
+        # Started at once, ended one by one.
+        sessions = [Long(self, new_group=new_group) for _, _, new_group, _ in ways]
+        for (name, end, _, status), session in zip(ways, sessions):
             with self.subTest(name):
-                tmp = tempfile.mkdtemp(dir=self.dir)
-                session = Session(["sh", "-c", LONG_RUNNING], {"TEST_TMP": tmp}, new_group=new_group)
-                prefix_file = os.path.join(tmp, "prefix")
-
-                def running():
-                    return os.path.exists(prefix_file) and any(
-                        "\\cmd.exe" in line for _, line in session.left())
-                if not wait_until(running, 120):
-                    session.proc.kill()
-                    self.fail("the session did not start its program:\n%s" % (session.finish()[2]))
-                with open(prefix_file) as f:
-                    prefix = f.read().strip()
-                self.assertTrue(os.path.isdir(prefix))
+                session.wait_started(self)
                 end(session)
-                session.finish(60)
-                self.assertNothingLeft(session, prefix)
+                session.assert_nothing_left(self)
+                self.assertEqual(session.proc.returncode, status)
 
-    def test_finished_session_leaves_nothing(self):
-        tmp = self.dir
-        session = Session(["sh", "-c", 'echo "$WINEPREFIX"; wineserver -p; wine cmd.exe /c echo ran'],
-                          {"TEST_TMP": tmp})
-        status, out, err = session.finish()
-        self.assertEqual(status, 0, err)
-        self.assertIn("ran", out)
-        prefix = out.splitlines()[0]
+    def test_finished_session_leaves_nothing_and_gives_the_command_status(self):
+        report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, report, True)
+        done = subprocess.run(
+            [SESSION, "sh", "-c", 'readlink /proc/self/ns/pid >"$1/ns"; wineserver -p; '
+             'wine cmd.exe /c echo ran; sh -c \'trap "" TERM; exec sleep 600\' & exit 3', "sh", report],
+            env=session_env(), capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("ran", done.stdout)
+        with open(os.path.join(report, "ns")) as f:
+            namespace = f.read().strip()
         # Right when the session has ended, not after a grace time.
-        self.assertEqual(session.left(), [])
-        self.assertFalse(os.path.exists(prefix))
+        self.assertEqual(namespace_pids(namespace), [])
 
-    def test_the_process_lookup_finds_the_marked_processes_and_never_itself(self):
-        # A session ends once the lookup of its processes (own_pids) comes
-        # back empty; a stop that still finds something waits out its limit
-        # and then kills. The lookup runs in a shell that carries the mark, so
-        # a lookup that saw its own grep would never come back empty. Here the
-        # shell carries the mark, as a session's does, and starts marked
-        # processes: the lookup must name exactly those, leave out the pids
-        # in OWN_KEEP, and name nothing once they have ended.
-        # The lookup runs as a stop runs it, straight in a command
-        # substitution (a pipe after it would add marked processes of its own).
-        script = r'''
-. "$1"
-export "$2=1"
-sleep 300 & first=$!
-sleep 300 & second=$!
-both="$(own_pids "$2")"
-kept="$(OWN_KEEP="$first" own_pids "$2")"
-kill "$first" "$second"
-wait
-after="$(own_pids "$2")"
-echo "started="$first $second
-echo "both="$both
-echo "kept="$kept
-echo "second=$second"
-echo "after="$after
-'''
-        mark = "VECTRIM_TEST_MARK_" + uuid.uuid4().hex
-        done = subprocess.run(["bash", "-c", script, "bash", os.path.join(ROOT, "scripts", "own-processes.sh"), mark],
-                              capture_output=True, text=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        report = {name: sorted(value.split()) for name, value in
-                  (line.split("=", 1) for line in done.stdout.splitlines())}
-        self.assertEqual(report["both"], report["started"], "the two marked processes, nothing else")
-        self.assertEqual(report["kept"], report["second"], "OWN_KEEP is left out")
-        self.assertEqual(report["after"], [], "nothing once they have ended")
 
-    def test_ended_sessions_leave_no_file_in_tmp(self):
-        reason = cannot_mount()
-        if reason:
-            self.skipTest(reason)
-        # /tmp is a tmpfs of the test's own: what a session leaves there
-        # (Xvfb's socket and lock, the wineserver's folder) is listed inside
-        # the namespace once the session has ended, normally and by TERM.
+class CrowdTest(NamespaceCase):
+    def test_twenty_sessions_at_once_all_start_and_end_clean(self):
+        report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, report, True)
+        command = ('readlink /proc/self/ns/pid >"$1/ns.$2"; : >"/tmp/$3"; '
+                   'echo "display=$DISPLAY"; wine cmd.exe /c echo ran-$2')
+        marker = "vectrim-session-marker-" + uuid.uuid4().hex
+        sessions = [subprocess.Popen([SESSION, "sh", "-c", command, "sh", report, str(n), marker],
+                                     env=session_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, text=True) for n in range(20)]
+        for n, session in enumerate(sessions):
+            out, err = session.communicate(timeout=300)
+            self.assertEqual(session.returncode, 0, "session %d: %s" % (n, err))
+            # Each its own display :0, in a network namespace of its own.
+            self.assertIn("display=:0", out)
+            self.assertIn("ran-%d" % n, out)
+        namespaces = set()
+        for n in range(20):
+            with open(os.path.join(report, "ns.%d" % n)) as f:
+                namespaces.add(f.read().strip())
+        self.assertEqual(len(namespaces), 20)
+        self.assertEqual([ns for ns in namespaces if namespace_pids(ns)], [])
+        self.assertFalse(os.path.exists("/tmp/" + marker))
+
+
+class UserTest(NamespaceCase):
+    def test_an_ordinary_user_gets_the_same(self):
+        if os.geteuid() != 0 or not shutil.which("useradd"):
+            self.skipTest("making a user for the test needs root and useradd")
+        try:
+            user = pwd.getpwnam(TEST_USER)
+        except KeyError:
+            subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", TEST_USER], check=True)
+            user = pwd.getpwnam(TEST_USER)
+        # The user reads the session's scripts from a folder of its own.
+        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, scripts, True)
+        for name in os.listdir(SCRIPTS):
+            shutil.copy(os.path.join(SCRIPTS, name), scripts)
+        os.chmod(scripts, 0o755)
+        as_user = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--clear-groups"]
+        env = session_env({"HOME": user.pw_dir, "USER": TEST_USER, "XDG_CACHE_HOME": None, "TMPDIR": None,
+                           "VECTRIM_WINE_TEMPLATE": None})
+        if subprocess.run(as_user + ["unshare", "--user", "--map-root-user", "true"]).returncode != 0:
+            self.skipTest("this machine gives an ordinary user no user namespace")
+        session = Long(self, wrap=as_user, session=os.path.join(scripts, "wine-session.sh"), env=env)
+        session.wait_started(self)
+        self.assertEqual(os.stat(os.path.join(session.report, "started")).st_uid, user.pw_uid)
+        session.proc.kill()
+        session.assert_nothing_left(self)
+
+
+class PlainSessionTest(unittest.TestCase):
+    """Where no namespace can be made, a session still runs, ends its Xvfb and
+    its prefix's Wine processes, removes the prefix and says what it cannot
+    promise. It runs inside a session of its own, so that its display and
+    its wineserver's folder stay out of the machine's /tmp."""
+
+    def test_plain_session_where_namespaces_are_refused(self):
+        fake = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, fake, True)
+        with open(os.path.join(fake, "unshare"), "w") as f:
+            f.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
+        os.chmod(os.path.join(fake, "unshare"), 0o755)
         script = r'''
-session="$1"
-"$session" sh -c 'wineserver -p; wine cmd.exe /c echo ran'
+PATH="$1:$PATH" env -u DISPLAY -u WINEPREFIX "$2" sh -c 'echo "display=$DISPLAY prefix=$WINEPREFIX"; wine cmd.exe /c echo ran; exit 4'
 echo "status=$?"
-"$session" sh -c 'wineserver -p; wine cmd.exe /c echo ran; exec sleep 600' &
-pid=$!
-tries=0
-until [ -n "$(find /tmp -name socket -path '*server-*' 2>/dev/null)" ] || [ $tries -ge 600 ]; do
-  sleep 0.1; tries=$((tries + 1))
-done
-sleep 0.5
-kill -TERM $pid
-wait $pid
-echo "term_status=$?"
-find /tmp -mindepth 1 ! -type d -printf 'left=%p\n'
+cat /proc/[0-9]*/comm 2>/dev/null | grep -E '^(Xvfb|wine.*|.*\.exe)$' | sed 's/^/running=/'
+ls /tmp/.X11-unix | sed 's/^/socket=/'
 '''
-        tmp = "/tmp"
-        session = Session(
-            [], {"TMPDIR": None},
-            wrap=mounted(self.dir, [(tmp, "rw,mode=1777")], ["sh", "-c", script, "sh"]))
-        status, out, err = session.finish()
-        self.assertEqual(status, 0, out + err)
+        done = subprocess.run([SESSION, "bash", "-c", script, "bash", fake, SESSION],
+                              env=session_env(), capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        out = done.stdout
         self.assertIn("ran", out)
-        self.assertIn("status=0", out)
-        self.assertIn("term_status=143", out)
-        left = [line[len("left="):] for line in out.splitlines() if line.startswith("left=")]
-        self.assertEqual(left, [], "files left in /tmp by ended sessions")
-        self.assertNothingLeft(session)
+        self.assertIn("status=4", out)
+        self.assertEqual(done.stderr.count("no namespaces can be made here"), 1, done.stderr)
+        fields = dict(word.split("=", 1) for word in out.split() if "=" in word and word.split("=")[0] in
+                      ("display", "prefix"))
+        # The outer session's display is :0; the plain one took the next.
+        self.assertEqual(fields["display"], ":1")
+        self.assertFalse(os.path.exists(fields["prefix"]), "the plain session's prefix is left")
+        # Only the outer session's Xvfb runs on.
+        running = [line for line in out.splitlines() if line.startswith("running=")]
+        self.assertEqual(running, ["running=Xvfb"], "processes of the plain session left")
+        self.assertEqual([line for line in out.splitlines() if line.startswith("socket=")], ["socket=X0"])
 
-    def test_end_removes_only_the_display_socket_its_own_xvfb_made(self):
-        # Another session's Xvfb may take the display number as soon as this
-        # session's has ended, and on ext4 its new socket often gets the inode
-        # of the one just removed. The session's record of its display
-        # (number, socket, lock, Xvfb) is written here by hand, for a display
-        # number no server uses, with the socket that is there now either as
-        # the one its Xvfb made or as an older socket of the same inode.
-        number = next(n for n in range(7000, 8000)
-                      if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n))
-        path = "/tmp/.X11-unix/X%d" % number
-        record = os.path.join(self.dir, "xvfb")
-        remove = '. "$1"; _wine_env_xvfb_file="$2"; _wine_env_remove_x_files'
-        for name, age_ns, removed in (("the socket its Xvfb made", 0, True),
-                                      ("a newer socket with the inode of its own", 10 ** 9, False)):
+
+class FilesystemTest(unittest.TestCase):
+    """A session starts when /tmp, TMPDIR, HOME and the clone are each on a
+    filesystem of its own, and reaches what the caller keeps under /tmp."""
+
+    def test_session_across_filesystems_from_a_clone_under_tmp(self):
+        if os.geteuid() != 0 or not can_unshare("--mount"):
+            self.skipTest("mounting the test's filesystems needs root and a mount namespace")
+        # The machine's template, so that no new one is made for the new HOME.
+        template = subprocess.run(
+            ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+            capture_output=True, text=True, check=True).stdout.strip()
+        subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
+        base = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, base, True)
+        script = r'''
+set -e
+base="$1" template="$2" scripts="$3"
+for d in clone tmpdir home; do mkdir "$base/$d"; mount -t tmpfs tmpfs "$base/$d"; done
+cp -r "$scripts" "$base/clone/scripts"
+echo kept >"$base/tmpdir/kept"
+cd "$base/clone"
+TMPDIR="$base/tmpdir" HOME="$base/home" VECTRIM_WINE_TEMPLATE="$template" scripts/wine-session.sh sh -c '
+  echo "tmpdir=${TMPDIR-unset} kept=$(cat "$1/tmpdir/kept") home=$(stat -c %d "$HOME")"
+  echo "prefix=$(stat -c %d "$WINEPREFIX") tmp=$(stat -c %d /tmp) template=$(stat -c %d "$2")"
+  wine cmd.exe /c echo ran; echo written >"$1/home/written"' sh "$base" "$template"
+echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
+'''
+        done = subprocess.run(["unshare", "--mount", "bash", "-c", script, "bash", base, template, SCRIPTS],
+                              env=session_env({"XDG_CACHE_HOME": None}), capture_output=True, text=True,
+                              timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        report = dict(word.split("=", 1) for word in done.stdout.split() if "=" in word)
+        self.assertIn("ran", done.stdout)
+        self.assertEqual(report["tmpdir"], "unset", "the command got TMPDIR")
+        self.assertEqual(report["kept"], "kept", "TMPDIR under /tmp is not reachable")
+        self.assertEqual(report["written"], "written", "HOME under /tmp is not written through")
+        self.assertEqual(report["home"], report["outer_home"])
+        self.assertEqual(len({report["prefix"], report["tmp"], report["template"]}), 3, report)
+
+    def test_cache_folder_where_home_cannot_be_written(self):
+        tmp = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        read_only = os.path.join(tmp, "home")
+        os.makedirs(read_only)
+        cases = [("read-only HOME", {"HOME": read_only}), ("no HOME", {"HOME": None})]
+        for name, env in cases:
             with self.subTest(name):
-                self.addCleanup(lambda: os.path.exists(path) and os.unlink(path))
-                listener = socket.socket(socket.AF_UNIX)
-                listener.bind(path)
-                info = os.stat(path)
-                seconds, nanoseconds = divmod(info.st_ctime_ns - age_ns, 10 ** 9)
-                with open(record, "w") as f:
-                    f.write("%d %d:%d.%09d - 1\n" % (number, info.st_ino, seconds, nanoseconds))
-                subprocess.run(["bash", "-c", remove, "bash", os.path.join(ROOT, "scripts", "wine-env.sh"), record],
-                               check=True)
-                listener.close()
-                self.assertEqual(not os.path.exists(path), removed)
-                self.assertFalse(os.path.exists(record), "the record is removed either way")
-
-    def test_next_session_removes_what_a_vanished_session_left(self):
-        # A session whose shell and watcher were killed together leaves its
-        # prefix and processes; the next session of the machine ends and
-        # removes them.
-        first = Session(["sh", "-c", 'echo "$WINEPREFIX"'])
-        status, out, err = first.finish()
-        self.assertEqual(status, 0, err)
-        sessions = os.path.dirname(out.strip())
-        stale = tempfile.mkdtemp(prefix="wine.", dir=sessions)
-        self.addCleanup(shutil.rmtree, stale, True)
-        stale_mark = "VECTRIM_WINE_SESSION_" + uuid.uuid4().hex
-        gone = subprocess.Popen(["true"])
-        gone.wait()
-        with open(os.path.join(stale, ".vectrim-session"), "w") as f:
-            f.write("%s %d 1 %s\n" % (os.uname().nodename, gone.pid, stale_mark))
-        leftover = subprocess.Popen(["sleep", "300"], env=dict(os.environ, **{stale_mark: "1"}))
-        self.addCleanup(leftover.kill)
-
-        second = Session(["true"])
-        status, out, err = second.finish()
-        self.assertEqual(status, 0, err)
-        self.assertFalse(os.path.exists(stale))
-        self.assertTrue(wait_until(lambda: leftover.poll() is not None, 10),
-                        "the stale session's process is still running")
+                if os.geteuid() == 0 and env.get("HOME"):
+                    # Root writes anywhere; an immutable folder it cannot.
+                    if subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
+                        continue
+                    self.addCleanup(subprocess.run, ["chattr", "-i", read_only])
+                elif env.get("HOME"):
+                    os.chmod(read_only, 0o555)
+                done = subprocess.run(
+                    ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+                    env=session_env({"TMPDIR": tmp, "XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
+                    capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.startswith(tmp + "/vectrim-cache-%d/wine-template-" % os.getuid()),
+                                done.stdout)
 
 
-def main():
-    groups = {"filesystems": FilesystemTest, "cleanup": CleanupTest}
-    if len(sys.argv) < 2 or sys.argv[1] not in groups:
-        raise SystemExit("usage: test_wine_session.py %s [unittest args]" % "|".join(groups))
-    case = groups[sys.argv.pop(1)]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
+GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTest],
+          "user": [UserTest], "plain": [PlainSessionTest]}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or sys.argv[1] not in GROUPS:
+        sys.exit("usage: test_wine_session.py " + "|".join(GROUPS))
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in GROUPS[sys.argv[1]])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful():
         sys.exit(1)
-    if result.skipped and len(result.skipped) == result.testsRun:
+    if result.testsRun and len(result.skipped) == result.testsRun:
         sys.exit(77)
-
-
-if __name__ == "__main__":
-    main()
