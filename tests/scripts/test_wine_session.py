@@ -97,15 +97,16 @@ class Long:
         self.marker = "vectrim-session-marker-" + uuid.uuid4().hex
         self.proc = subprocess.Popen(
             [*wrap, session, "sh", "-c", LONG_RUNNING, "sh", self.report, self.marker],
-            env=env or session_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, text=True, start_new_session=new_group)
+            env=env or session_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.report, "errors"), "w"), start_new_session=new_group)
         test.addCleanup(self.proc.kill)
 
     def wait_started(self, test):
         if not wait_until(lambda: self.read("started") is not None or self.proc.poll() is not None, 180):
             test.fail("the session did not start")
         if self.read("started") is None:
-            test.fail("the session failed:\n" + self.proc.communicate()[1])
+            self.proc.wait()
+            test.fail("the session failed:\n" + (self.read("errors") or ""))
         test.assertIn("ran", self.read("ran"))
         self.namespace = self.read("ns")
         test.assertTrue(namespace_pids(self.namespace), "no process found in the session's namespace")
@@ -118,7 +119,7 @@ class Long:
             return None
 
     def assert_nothing_left(self, test):
-        self.proc.communicate(timeout=60)
+        self.proc.wait(timeout=60)
         test.assertTrue(wait_until(lambda: not namespace_pids(self.namespace), 60),
                         "processes of the session left: %r" % namespace_pids(self.namespace))
         left = [p for p in ("/tmp/" + self.marker, "/tmp/" + (self.read("server") or "-"),
