@@ -29,7 +29,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // The application shell's handlers (app/VectrimDlgShell.cpp).
+    // The system menu, icon and paint handlers (VectrimDlgShell.cpp).
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
