@@ -6,7 +6,8 @@
 namespace {
 
 // A toggle is an automatic radio button alone in its group: 0 is the index
-// of its checked button, any other value means it is clear.
+// of its checked button, any other value means it is clear (-1 from the
+// constructor and from reading a clear button, 1 as the handlers write it).
 bool Chosen(int32_t toggle) { return toggle == 0; }
 
 }  // namespace

@@ -1,11 +1,9 @@
 // One Move command as the move pass and the check tool take it: the four
 // coordinate texts, the unit and the kinds chosen, typed.
 //
-// The dialog's members (FormState) hold radio-button values: a kind toggle is
-// chosen when its member is 0 and clear for any other value (-1 from the
-// constructor and from reading a clear button, 1 as the handlers write it),
-// and any unit index other than 0 counts as millimetres. ReadMoveRequest is
-// the one place where those rules are applied.
+// The dialog's members (FormState) hold radio-button values; ReadMoveRequest
+// (MoveRequest.cpp) is the one place where they are given their meaning: which
+// values choose a kind, and which unit an index stands for.
 #pragma once
 
 #include <string>
