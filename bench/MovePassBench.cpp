@@ -13,8 +13,8 @@
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "DbxBridge.h"
-#include "FormState.h"
 #include "MovePass.h"
+#include "MoveRequest.h"
 
 // Every allocation of the process is counted.
 namespace {
@@ -81,18 +81,18 @@ private:
     int kind_ = 0;
 };
 
-FormState KindsForm() {
-    FormState form;
-    form.m_strFromX = "100";
-    form.m_strFromY = "200.5";
-    form.m_strToX = "-50";
-    form.m_strToY = "1234.5";
-    form.m_nAllItems = 1;
-    form.m_nComponents = 0;
-    form.m_nLinesWires = 0;
-    form.m_nVias = 0;
-    form.m_nUnits = UNITS_MILS;
-    return form;
+MoveRequest KindsRequest() {
+    MoveRequest request;
+    request.fromX = "100";
+    request.fromY = "200.5";
+    request.toX = "-50";
+    request.toY = "1234.5";
+    request.allItems = false;
+    request.kinds.components = true;
+    request.kinds.linesWires = true;
+    request.kinds.vias = true;
+    request.unit = CoordinateUnit::Mils;
+    return request;
 }
 
 // The same calls as the pass makes for this selection, with no decisions
@@ -137,11 +137,11 @@ void BM_MovePass(benchmark::State& state) {
     const int64_t items = state.range(0);
     NoOpSelectionBridge noOp(items);
     DbxBridge& bridge = *Opaque(noOp);
-    const FormState form = KindsForm();
+    const MoveRequest request = KindsRequest();
     DbxContext context;
     const uint64_t before = g_allocations.load();
     for (auto _ : state) {
-        MoveMessage message = RunMovePass(form, context, bridge);
+        MoveMessage message = RunMovePass(request, context, bridge);
         benchmark::DoNotOptimize(message);
     }
     ReportPerItem(state, items, g_allocations.load() - before);
@@ -171,7 +171,7 @@ void BM_PassOverBare(benchmark::State& state) {
     const int64_t items = state.range(0);
     NoOpSelectionBridge noOp(items);
     DbxBridge& bridge = *Opaque(noOp);
-    const FormState form = KindsForm();
+    const MoveRequest request = KindsRequest();
     DbxContext context;
     int32_t dx = -381000;
     int32_t dy = 2626360;
@@ -185,7 +185,7 @@ void BM_PassOverBare(benchmark::State& state) {
             const bool runPass = passFirst == (round == 0);
             const auto start = Clock::now();
             if (runPass) {
-                MoveMessage message = RunMovePass(form, context, bridge);
+                MoveMessage message = RunMovePass(request, context, bridge);
                 benchmark::DoNotOptimize(message);
             } else {
                 BareWalk(bridge, context, dx, dy);

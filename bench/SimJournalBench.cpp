@@ -42,17 +42,17 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }
 
 double Pass(Dbx32Binding& bridge) {
-    FormState form;
-    form.m_strFromX = "0";
-    form.m_strFromY = "0";
-    form.m_strToX = "1";
-    form.m_strToY = "0";
-    form.m_nUnits = 0;
-    form.m_nAllItems = 0;
+    MoveRequest request;
+    request.fromX = "0";
+    request.fromY = "0";
+    request.toX = "1";
+    request.toY = "0";
+    request.unit = CoordinateUnit::Mils;
+    request.allItems = true;
     DbxContext context;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    const MoveMessage message = RunMovePass(form, context, bridge);
+    const MoveMessage message = RunMovePass(request, context, bridge);
     QueryPerformanceCounter(&end);
     if (message.HasMessage()) std::printf("  the pass said: %s\n", message.text);
     return Seconds(start, end);

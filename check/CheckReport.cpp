@@ -46,8 +46,30 @@ std::string KindLine(const char* kind, int count, int fixed) {
     return "  " + Padded(kind, 13) + Number(count) + " (" + Number(fixed) + " fixed)\n";
 }
 
-std::string ChoiceLine(const char* choice, int count, int fixed, const char* call) {
-    return "  " + Padded(choice, 18) + Number(count - fixed) + " would move (" + call + "), " + Number(fixed) +
+// The choices of kinds the report tells about, each with the move call it
+// leads to.
+struct Choice {
+    const char* label;
+    const char* call;
+    bool allItems;
+    MoveKinds kinds;
+};
+
+const Choice CHOICES[] = {
+    {"Components only", "TMoveComponent", false, {true, false, false}},
+    {"Lines/Wires only", "TMoveLine", false, {false, true, false}},
+    {"Vias only", "TMoveVia", false, {false, false, true}},
+    {"All Items", "TMoveItem", true, {}},
+};
+
+std::string ChoiceLine(const Choice& choice, const SelectionCounts& counts) {
+    MoveRequest request;
+    request.allItems = choice.allItems;
+    request.kinds = choice.kinds;
+    const MoveOutlook outlook = OutlookOf(counts, request);
+    const std::string start = "  " + Padded(choice.label, 18) + Number(outlook.moved);
+    if (choice.allItems) return start + " would go to the general move (" + choice.call + "), fixed or not\n";
+    return start + " would move (" + choice.call + "), " + Number(outlook.fixedPassedOver) +
            " fixed would be passed over\n";
 }
 
@@ -78,6 +100,23 @@ DesignFacts InspectDesign(DbxBridge& bridge) {
     }
     facts.closeStatus = bridge.TCloseDesign(&context, "");
     return facts;
+}
+
+MoveOutlook OutlookOf(const SelectionCounts& counts, const MoveRequest& request) {
+    MoveOutlook outlook;
+    if (request.allItems) {
+        outlook.moved = counts.Total();
+        return outlook;
+    }
+    const auto add = [&outlook](bool chosen, int count, int fixed) {
+        if (!chosen) return;
+        outlook.moved += count - fixed;
+        outlook.fixedPassedOver += fixed;
+    };
+    add(request.kinds.components, counts.components, counts.componentsFixed);
+    add(request.kinds.linesWires, counts.lines, counts.linesFixed);
+    add(request.kinds.vias, counts.vias, counts.viasFixed);
+    return outlook;
 }
 
 std::vector<std::string> DllSearchFolders(const std::string& programFolder, const std::string& systemFolder,
@@ -153,11 +192,7 @@ std::string FormatDesign(const DesignFacts& design) {
             s += KindLine("vias", c.vias, c.viasFixed);
             s += "  " + Padded("other", 13) + Number(c.other) + " (moved with All Items only)\n";
             s += "A Move would, by the kinds chosen:\n";
-            s += ChoiceLine("Components only", c.components, c.componentsFixed, "TMoveComponent");
-            s += ChoiceLine("Lines/Wires only", c.lines, c.linesFixed, "TMoveLine");
-            s += ChoiceLine("Vias only", c.vias, c.viasFixed, "TMoveVia");
-            s += "  " + Padded("All Items", 18) + Number(c.Total()) +
-                 " would go to the general move (TMoveItem), fixed or not\n";
+            for (const Choice& choice : CHOICES) s += ChoiceLine(choice, c);
             s += "With several kinds chosen their counts add up. Nothing was moved here; in a real Move the\n"
                  "editor can still refuse an item (one that would leave the workspace), which ends the pass.\n";
         }

@@ -13,6 +13,7 @@
 
 #include "DbxBridge.h"
 #include "DbxOperations.h"
+#include "MoveRequest.h"
 
 // What the binding found, as the Windows shell gathers it.
 struct LibraryFacts {
@@ -53,6 +54,17 @@ struct DesignFacts {
 // releases the design with exactly one TCloseDesign, also when TOpenDesign
 // failed. It calls no move operation.
 DesignFacts InspectDesign(DbxBridge& bridge);
+
+// What a Move of the request would do with a selection of these counts, by
+// the rules of the move pass (its coordinates are not looked at): how many
+// items would go to a move call, and how many fixed items would be passed
+// over (none with All Items, which moves them too).
+struct MoveOutlook {
+    int moved = 0;
+    int fixedPassedOver = 0;
+};
+
+MoveOutlook OutlookOf(const SelectionCounts& counts, const MoveRequest& request);
 
 // The folders the system searches for a DLL loaded by bare name, in order
 // (safe DLL search mode, the default): the program's folder, the system

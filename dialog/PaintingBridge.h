@@ -1,5 +1,6 @@
 // The bridge as the dialog hands it to a Move pass: every call goes on to the
-// host's bridge unchanged, and between calls the dialog is painted.
+// host's bridge unchanged (ForwardingBridge), and between calls the dialog is
+// painted.
 //
 // A pass over a large selection through a slow host takes seconds, all of it
 // on the dialog's thread. Without this, the dialog would take no message
@@ -20,9 +21,9 @@
 
 #include <cstdint>
 
-#include "DbxBridge.h"
+#include "ForwardingBridge.h"
 
-class PaintingBridge : public DbxBridge {
+class PaintingBridge : public ForwardingBridge {
 public:
     // Below 100 ms, so that with calls shorter than the rest the dialog is
     // painted at least every 100 ms (GetTickCount moves in steps of up to
@@ -32,21 +33,14 @@ public:
     // host carries the calls; window is the dialog to keep painted.
     PaintingBridge(DbxBridge& host, HWND window);
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
-    int32_t TCloseDesign(DbxContext* context, const char* text) override;
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+protected:
+    // After every call: paints when the interval has passed, and hands the
+    // result back.
+    int32_t AfterCall(const DbxCall& call, int32_t result) override;
 
 private:
-    // Called after every call with its result, which it hands back.
-    int32_t AfterCall(int32_t result);
     void Paint();
 
-    DbxBridge& m_host;
     HWND m_hWnd;
     DWORD m_lastPaint;
 };

@@ -4,6 +4,7 @@
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "MovePass.h"
+#include "MoveRequest.h"
 #include "PaintingBridge.h"
 #include "QueuedInput.h"
 
@@ -150,8 +151,9 @@ void CVectrimDlg::OnMoveSelection()
 
     // The result is not looked at: a failed read has already shown its
     // message and left the members it did not reach as they were, and the
-    // pass runs on what the members hold.
+    // pass runs on what the members hold, taken once, here.
     UpdateData(TRUE);
+    const MoveRequest request = ReadMoveRequest(*this);
 
     // The pass runs on this thread, which reads no input meanwhile: the wait
     // cursor shows it, from the start of the pass until the design is
@@ -165,7 +167,7 @@ void CVectrimDlg::OnMoveSelection()
         PassRunning running(m_bPassRunning);
         CWaitCursor wait;
         PaintingBridge bridge(m_bridge, m_hWnd);
-        message = RunMovePass(*this, m_context, bridge);
+        message = RunMovePass(request, m_context, bridge);
         closeAsked = DropQueuedInput(m_hWnd);
     }
     if (message.HasMessage()) MessageBox(message.text, message.caption, message.style);

@@ -11,7 +11,8 @@
 #include "resource.h"
 
 // The exchanged members (m_strFromX ... m_nUnits) come from FormState, in the
-// order of the data exchange; the move pass reads them through it.
+// order of the data exchange; a Move hands the pass the request they stand
+// for (ReadMoveRequest).
 class CVectrimDlg : public CDialog, public FormState {
 public:
     // The bridge carries every call to the host editor; the dialog keeps a
@@ -28,7 +29,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // The application shell's handlers (app/VectrimDlgShell.cpp).
+    // The system menu, icon and paint handlers (VectrimDlgShell.cpp).
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();

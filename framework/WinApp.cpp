@@ -1,34 +1,11 @@
 // The application object, the Help command and the framework's messages.
 #include "WinApp.h"
 
+#include "ModuleFileName.h"
+
 namespace {
 
 CWinApp* s_pApp = nullptr;
-
-// The full path of a module of the process, however long; empty when it
-// cannot be had.
-CString ModuleFileName(HMODULE hModule)
-{
-    // A path that fills the buffer may have been cut short: later systems
-    // then return the buffer's size and report ERROR_INSUFFICIENT_BUFFER,
-    // Windows XP returns the size with no error and no terminating null. So a
-    // result as long as the buffer always means "try a larger one". Paths
-    // have at most 32767 characters (two bytes each at most in the ANSI code
-    // page), so the buffer stops growing there.
-    const DWORD largest = 2 * 32768;
-    CString path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD length = GetModuleFileNameA(hModule, &path[0], size);
-        if (length == 0) return CString();
-        if (length < size) {
-            path.resize(length);
-            return path;
-        }
-        if (size >= largest) return CString();
-        path.resize(size * 2 < largest ? size * 2 : largest);
-    }
-}
 
 }  // namespace
 

@@ -170,3 +170,9 @@ bool DbuInRange(double roundedDbu) {
 int32_t MilsToDbu(double mils) { return WrapToDbu(RoundToDbu(mils * DBU_PER_MIL)); }
 
 int32_t MmToDbu(double mm) { return WrapToDbu(RoundToDbu(mm * DBU_PER_MM)); }
+
+double DbuPerUnit(CoordinateUnit unit) { return unit == CoordinateUnit::Mils ? DBU_PER_MIL : DBU_PER_MM; }
+
+int32_t UnitToDbu(double value, CoordinateUnit unit) {
+    return unit == CoordinateUnit::Mils ? MilsToDbu(value) : MmToDbu(value);
+}

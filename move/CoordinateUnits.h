@@ -16,6 +16,13 @@ constexpr int32_t UNITS_MM = 1;
 constexpr double DBU_PER_MIL = 2540.0;
 constexpr double DBU_PER_MM = 100000.0;
 
+// The unit a Move's coordinates are typed in (see MoveRequest.h for how the
+// dialog's unit index maps to it).
+enum class CoordinateUnit { Mils, Millimetres };
+
+// DBU_PER_MIL or DBU_PER_MM.
+double DbuPerUnit(CoordinateUnit unit);
+
 // Written into all four coordinate edits whenever a unit is chosen.
 constexpr const char* MILS_ZERO_TEXT = "00000.0";
 constexpr const char* MM_ZERO_TEXT = "0000.000";
@@ -34,6 +41,8 @@ double RoundToDbu(double value);
 // not wrap check the range first (see DbuInRange).
 int32_t MilsToDbu(double mils);
 int32_t MmToDbu(double mm);
+// MilsToDbu or MmToDbu, by the unit.
+int32_t UnitToDbu(double value, CoordinateUnit unit);
 
 // True when a whole number of DBU (a result of RoundToDbu) fits the signed
 // 32-bit DBU range, so that MilsToDbu / MmToDbu give it unchanged. False for

@@ -16,6 +16,9 @@ struct FormState {
     int32_t m_nComponents = -1;
     int32_t m_nLinesWires = -1;
     int32_t m_nVias = -1;
-    // 0 mils, 1 millimetres; -1 until the dialog's initialisation sets it.
+    // The index of the checked unit button (UNITS_MILS, UNITS_MM in
+    // CoordinateUnits.h); -1 until the dialog's initialisation sets it.
+    // ReadMoveRequest (MoveRequest.h) says what the toggles and the index
+    // mean for a Move.
     int32_t m_nUnits = -1;
 };

@@ -35,27 +35,25 @@ MoveMessage Detach(DbxBridge& bridge, DbxContext& context, MoveMessage message) 
 
 }  // namespace
 
-MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& bridge) {
+MoveMessage RunMovePass(const MoveRequest& request, DbxContext& context, DbxBridge& bridge) {
     bool fixedPassedOver = false;
 
     // All four texts are read before any is converted.
-    const float fromXValue = ParseCoordinate(form.m_strFromX);
-    const float fromYValue = ParseCoordinate(form.m_strFromY);
-    const float toXValue = ParseCoordinate(form.m_strToX);
-    const float toYValue = ParseCoordinate(form.m_strToY);
+    const float fromXValue = ParseCoordinate(request.fromX);
+    const float fromYValue = ParseCoordinate(request.fromY);
+    const float toXValue = ParseCoordinate(request.toX);
+    const float toYValue = ParseCoordinate(request.toY);
 
-    // Any unit index other than mils counts as millimetres.
-    const bool mils = form.m_nUnits == UNITS_MILS;
-    const double factor = mils ? DBU_PER_MIL : DBU_PER_MM;
+    const CoordinateUnit unit = request.unit;
+    const double factor = DbuPerUnit(unit);
     if (!FitsDbu(fromXValue, factor) || !FitsDbu(fromYValue, factor) ||
         !FitsDbu(toXValue, factor) || !FitsDbu(toYValue, factor)) {
         return MoveBox(OUT_OF_RANGE_TEXT);
     }
-    int32_t (*const toDbu)(double) = mils ? MilsToDbu : MmToDbu;
-    const int32_t fromX = toDbu(fromXValue);
-    const int32_t fromY = toDbu(fromYValue);
-    const int32_t toX = toDbu(toXValue);
-    const int32_t toY = toDbu(toYValue);
+    const int32_t fromX = UnitToDbu(fromXValue, unit);
+    const int32_t fromY = UnitToDbu(fromYValue, unit);
+    const int32_t toX = UnitToDbu(toXValue, unit);
+    const int32_t toY = UnitToDbu(toYValue, unit);
 
     // Two coordinates inside the range can still be further apart than a
     // 32-bit offset reaches.
@@ -85,7 +83,7 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
     // All Items (row 1 of the decision table in docs/behaviour.md) decides
     // for every item of the pass: each selected item goes to TMoveItem
     // whole, fixed or not.
-    if (form.m_nAllItems == 0) {
+    if (request.allItems) {
         do {
             if (bridge.TMoveItem(&context, dx, dy, &item) != 0) {
                 return Detach(bridge, context, MoveBox(ITEM_OUTSIDE_TEXT));
@@ -99,13 +97,11 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
     // reported once at the end. Any other item is passed over without a
     // call. A refusal ends the pass at that item: items moved so far stay
     // moved, and fixed items passed over earlier are not reported.
-    const bool components = form.m_nComponents == 0;
-    const bool lines = form.m_nLinesWires == 0;
-    const bool vias = form.m_nVias == 0;
+    const MoveKinds& kinds = request.kinds;
     do {
         switch (item.itemType) {
         case DBX_ITEM_COMPONENT:
-            if (!components) break;
+            if (!kinds.components) break;
             if (item.component.isFixed != 0) {
                 fixedPassedOver = true;
             } else if (bridge.TMoveComponent(&context, dx, dy, &item.component) != 0) {
@@ -113,7 +109,7 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
             }
             break;
         case DBX_ITEM_LINE:
-            if (!lines) break;
+            if (!kinds.linesWires) break;
             if (item.line.isFixed != 0) {
                 fixedPassedOver = true;
             } else if (bridge.TMoveLine(&context, dx, dy, &item.line) != 0) {
@@ -121,7 +117,7 @@ MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& b
             }
             break;
         case DBX_ITEM_VIA:
-            if (!vias) break;
+            if (!kinds.vias) break;
             if (item.via.isFixed != 0) {
                 fixedPassedOver = true;
             } else if (bridge.TMoveVia(&context, dx, dy, &item.via) != 0) {

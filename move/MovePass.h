@@ -5,7 +5,7 @@
 
 #include "DbxBridge.h"
 #include "DbxRecords.h"
-#include "FormState.h"
+#include "MoveRequest.h"
 
 // The message box a pass asks the dialog to show, if any. The texts are
 // static strings.
@@ -38,11 +38,11 @@ constexpr const char* FIXED_ITEMS_TEXT = "Fixed Items cannot be moved!";
 // pass refuses the command before it attaches to the design.
 constexpr const char* OUT_OF_RANGE_TEXT = "Coordinates out of range!";
 
-// Reads the four coordinates of the form, attaches to the design, moves every
+// Reads the four coordinates of the request, attaches to the design, moves every
 // admitted selected item by To minus From, detaches (exactly one TCloseDesign
 // on every path that attached) and returns the message to show after that.
 // A coordinate or offset outside the DBU range ends the pass with
 // OUT_OF_RANGE_TEXT before any bridge call; a failed TOpenDesign ends it with
 // CONNECTION_TEXT (caption CONNECTION_CAPTION, style CONNECTION_MESSAGE_STYLE)
 // after its TCloseDesign.
-MoveMessage RunMovePass(const FormState& form, DbxContext& context, DbxBridge& bridge);
+MoveMessage RunMovePass(const MoveRequest& request, DbxContext& context, DbxBridge& bridge);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds both configurations:
 #   build/native  the portable core, its tests and benchmarks (host compiler)
-#   build/win     the Windows program, the simulated host and the Windows tests
+#   build/win     the Windows program, the simulated host and the Windows tests,
+#                 optimised and with debug information (RelWithDebInfo), so that
+#                 Vectrim.exe and the test binaries can be debugged at source
+#                 level; the package's programs are stripped (package/)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VECTRIM_JOBS caps the parallel jobs (default: one per processor).
@@ -10,6 +13,6 @@ jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/native" -j "$jobs"
 
-cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$root/build/win" -j "$jobs"

@@ -56,18 +56,18 @@ TEST(SimSample, MovePassShowsEveryRule) {
         SimHost host;
         host.SetConfig({path, "", folder.File("log.txt")});
 
-        FormState form;
-        form.m_strFromX = "0";
-        form.m_strFromY = "0";
-        form.m_strToX = c.toX;
-        form.m_strToY = "0";
-        form.m_nUnits = 0;
-        form.m_nAllItems = c.all ? 0 : 1;
-        form.m_nComponents = c.components ? 0 : 1;
-        form.m_nLinesWires = c.lines ? 0 : 1;
-        form.m_nVias = c.vias ? 0 : 1;
+        MoveRequest request;
+        request.fromX = "0";
+        request.fromY = "0";
+        request.toX = c.toX;
+        request.toY = "0";
+        request.unit = CoordinateUnit::Mils;
+        request.allItems = c.all;
+        request.kinds.components = c.components;
+        request.kinds.linesWires = c.lines;
+        request.kinds.vias = c.vias;
         DbxContext context{};
-        const MoveMessage shown = RunMovePass(form, context, host);
+        const MoveMessage shown = RunMovePass(request, context, host);
 
         EXPECT_EQ(shown.text ? std::string(shown.text) : "(none)", c.message ? c.message : "(none)");
         Design after;

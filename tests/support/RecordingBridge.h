@@ -3,7 +3,9 @@
 // The test lists the selection (kind, fixed flag and an id per item) and the
 // results it wants; the bridge plays the selection back into the caller's
 // DbxItem and keeps a journal of each call with its arguments, including the
-// record or part address it was handed and the id it found there.
+// record or part address it was handed and the id it found there. The script
+// is played by a host inside (Player); the journal is written by the
+// forwarding base's after-call hook, once the host has returned.
 //
 // How a fetched record looks: every byte is first set to FILL_BYTE, so any
 // isFixed the item's kind does not own reads as non-zero; then itemType is
@@ -23,8 +25,9 @@
 
 #include "DbxBridge.h"
 #include "DbxRecords.h"
+#include "ForwardingBridge.h"
 
-class RecordingBridge : public DbxBridge {
+class RecordingBridge : public ForwardingBridge {
 public:
     static constexpr uint8_t FILL_BYTE = 0xA5;
     static constexpr int32_t ITEM_TEXT = 7;  // a kind the pass has no part call for
@@ -62,8 +65,12 @@ public:
     // acts inside a call.
     std::function<void(const Call&)> onCall;
 
-    RecordingBridge() = default;
-    explicit RecordingBridge(std::vector<Item> items) : selection(std::move(items)) {}
+    RecordingBridge() : ForwardingBridge(player_), player_(*this) {}
+    explicit RecordingBridge(std::vector<Item> items)
+        : ForwardingBridge(player_), selection(std::move(items)), player_(*this) {}
+    // The journal and the host refer to this bridge itself.
+    RecordingBridge(const RecordingBridge&) = delete;
+    RecordingBridge& operator=(const RecordingBridge&) = delete;
 
     // The calls in order as short words separated by blanks, each move call
     // with the id found in its record: "open first comp#1 next line#2 next close"
@@ -103,95 +110,98 @@ public:
         return id;
     }
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override {
-        Call& call = Record("TOpenDesign", context, openResult);
-        call.mode = mode;
-        call.version = version;
-        call.text = Text(kind);
-        return Returning(openResult);
-    }
-
-    int32_t TCloseDesign(DbxContext* context, const char* text) override {
-        Record("TCloseDesign", context, 0).text = Text(text);
-        return Returning(0);
-    }
-
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override {
-        next_ = 0;
-        return Fetch("TGetFirstSelectedItem", context, item);
-    }
-
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override {
-        return Fetch("TGetNextSelectedItem", context, item);
-    }
-
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override {
-        return Move("TMoveItem", context, dx, dy, item, item->bridgeData0);
-    }
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* part) override {
-        return Move("TMoveComponent", context, dx, dy, part, part->bridgeData0);
-    }
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* part) override {
-        return Move("TMoveLine", context, dx, dy, part, part->bridgeData0);
-    }
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* part) override {
-        return Move("TMoveVia", context, dx, dy, part, part->bridgeData0);
-    }
-
-private:
-    size_t next_ = 0;
-    int moveCalls_ = 0;
-
-    static std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
-
-    Call& Record(const char* name, const DbxContext* context, int32_t result) {
+protected:
+    // The journal entry of every call, made once the host has returned.
+    int32_t AfterCall(const DbxCall& dbxCall, int32_t result) override {
         Call call;
-        call.name = name;
-        call.context = context;
+        call.name = DbxOperationName(dbxCall.operation);
+        call.context = dbxCall.context;
+        call.mode = dbxCall.mode;
+        call.version = dbxCall.version;
+        call.dx = dbxCall.dx;
+        call.dy = dbxCall.dy;
         call.result = result;
+        switch (dbxCall.operation) {
+        case DBX_OP_OPEN_DESIGN:
+        case DBX_OP_CLOSE_DESIGN:
+            call.text = Text(dbxCall.text);
+            break;
+        case DBX_OP_GET_FIRST_SELECTED_ITEM:
+        case DBX_OP_GET_NEXT_SELECTED_ITEM:
+            call.record = dbxCall.item;
+            if (result == 0) call.itemId = IdIn(dbxCall.item->bridgeData0);
+            break;
+        case DBX_OP_MOVE_ITEM:
+            call.record = dbxCall.item;
+            call.itemId = IdIn(dbxCall.item->bridgeData0);
+            break;
+        case DBX_OP_MOVE_COMPONENT:
+            call.record = dbxCall.component;
+            call.itemId = IdIn(dbxCall.component->bridgeData0);
+            break;
+        case DBX_OP_MOVE_LINE:
+            call.record = dbxCall.line;
+            call.itemId = IdIn(dbxCall.line->bridgeData0);
+            break;
+        case DBX_OP_MOVE_VIA:
+            call.record = dbxCall.via;
+            call.itemId = IdIn(dbxCall.via->bridgeData0);
+            break;
+        default:
+            break;
+        }
         calls.push_back(call);
-        return calls.back();
-    }
-
-    // The end of every call: the journal entry is complete.
-    int32_t Returning(int32_t result) {
         if (onCall) onCall(calls.back());
         return result;
     }
 
-    int32_t Fetch(const char* name, DbxContext* context, DbxItem* item) {
-        if (next_ >= selection.size()) {
-            Record(name, context, exhaustedResult).record = item;
-            return Returning(exhaustedResult);
-        }
-        const Item& scripted = selection[next_++];
-        std::memset(item, FILL_BYTE, sizeof *item);
-        item->itemType = scripted.itemType;
-        for (uint8_t* bytes : {item->bridgeData0, item->component.bridgeData0, item->line.bridgeData0,
-                               item->via.bridgeData0}) {
-            std::memcpy(bytes, &scripted.id, sizeof scripted.id);
-        }
-        const int32_t fixed = scripted.isFixed ? 1 : 0;
-        switch (scripted.itemType) {
-        case DBX_ITEM_COMPONENT: item->component.isFixed = fixed; break;
-        case DBX_ITEM_LINE: item->line.isFixed = fixed; break;
-        case DBX_ITEM_VIA: item->via.isFixed = fixed; break;
-        default: item->component.isFixed = item->line.isFixed = item->via.isFixed = fixed; break;
-        }
-        Call& call = Record(name, context, 0);
-        call.record = item;
-        call.itemId = scripted.id;
-        return Returning(0);
-    }
+private:
+    // Plays the script: the results asked for, the selection into the
+    // caller's record.
+    class Player : public DbxBridge {
+    public:
+        explicit Player(const RecordingBridge& script) : script_(script) {}
 
-    int32_t Move(const char* name, DbxContext* context, int32_t dx, int32_t dy, const void* record,
-                 const uint8_t* bridgeBytes) {
-        const int32_t result = ++moveCalls_ == refuseMoveCall ? refusalResult : 0;
-        Call& call = Record(name, context, result);
-        call.dx = dx;
-        call.dy = dy;
-        call.record = record;
-        call.itemId = IdIn(bridgeBytes);
-        return Returning(result);
-    }
+        int32_t TOpenDesign(int32_t, int32_t, const char*, DbxContext*) override { return script_.openResult; }
+        int32_t TCloseDesign(DbxContext*, const char*) override { return 0; }
+        int32_t TGetFirstSelectedItem(DbxContext*, DbxItem* item) override {
+            next_ = 0;
+            return Fetch(item);
+        }
+        int32_t TGetNextSelectedItem(DbxContext*, DbxItem* item) override { return Fetch(item); }
+        int32_t TMoveItem(DbxContext*, int32_t, int32_t, DbxItem*) override { return Move(); }
+        int32_t TMoveComponent(DbxContext*, int32_t, int32_t, DbxComponent*) override { return Move(); }
+        int32_t TMoveLine(DbxContext*, int32_t, int32_t, DbxLine*) override { return Move(); }
+        int32_t TMoveVia(DbxContext*, int32_t, int32_t, DbxVia*) override { return Move(); }
+
+    private:
+        int32_t Fetch(DbxItem* item) {
+            if (next_ >= script_.selection.size()) return script_.exhaustedResult;
+            const Item& scripted = script_.selection[next_++];
+            std::memset(item, FILL_BYTE, sizeof *item);
+            item->itemType = scripted.itemType;
+            for (uint8_t* bytes : {item->bridgeData0, item->component.bridgeData0, item->line.bridgeData0,
+                                   item->via.bridgeData0}) {
+                std::memcpy(bytes, &scripted.id, sizeof scripted.id);
+            }
+            const int32_t fixed = scripted.isFixed ? 1 : 0;
+            switch (scripted.itemType) {
+            case DBX_ITEM_COMPONENT: item->component.isFixed = fixed; break;
+            case DBX_ITEM_LINE: item->line.isFixed = fixed; break;
+            case DBX_ITEM_VIA: item->via.isFixed = fixed; break;
+            default: item->component.isFixed = item->line.isFixed = item->via.isFixed = fixed; break;
+            }
+            return 0;
+        }
+
+        int32_t Move() { return ++moveCalls_ == script_.refuseMoveCall ? script_.refusalResult : 0; }
+
+        const RecordingBridge& script_;
+        size_t next_ = 0;
+        int moveCalls_ = 0;
+    };
+
+    static std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
+
+    Player player_;
 };

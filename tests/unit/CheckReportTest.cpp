@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CheckReport.h"
+#include "MovePass.h"
 #include "RecordingBridge.h"
 
 namespace {
@@ -64,6 +65,48 @@ TEST(CheckInspection, CountsTheSelectionWithoutMovingAndClosesOnce) {
               "editor can still refuse an item (one that would leave the workspace), which ends the pass.\n"
               "TCloseDesign: called once (status 0)\n");
     EXPECT_EQ(CheckExitCode(BoundLibrary(), &facts), CHECK_ATTACHED);
+}
+
+// What the report says a Move would do is what the pass does with the same
+// request: as many move calls, and the fixed-items message exactly when
+// fixed items are passed over.
+TEST(CheckInspection, OutlookAgreesWithThePassForEachRequest) {
+    const struct {
+        const char* name;
+        bool all, components, lines, vias;
+        int moved, fixedPassedOver;
+    } cases[] = {
+        {"components", false, true, false, false, 3, 1},
+        {"lines/wires", false, false, true, false, 2, 0},
+        {"vias", false, false, false, true, 2, 1},
+        {"components and vias add up", false, true, false, true, 5, 2},
+        {"three kinds", false, true, true, true, 7, 2},
+        {"no kind", false, false, false, false, 0, 0},
+        {"all items", true, false, false, false, 10, 0},
+        {"all items with every kind", true, true, true, true, 10, 0},
+    };
+    RecordingBridge sample = SampleSelection();
+    const SelectionCounts counts = InspectDesign(sample).counts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveRequest request;
+        request.fromX = request.fromY = request.toX = request.toY = "0";
+        request.allItems = c.all;
+        request.kinds.components = c.components;
+        request.kinds.linesWires = c.lines;
+        request.kinds.vias = c.vias;
+        const MoveOutlook outlook = OutlookOf(counts, request);
+        EXPECT_EQ(outlook.moved, c.moved);
+        EXPECT_EQ(outlook.fixedPassedOver, c.fixedPassedOver);
+
+        RecordingBridge bridge = SampleSelection();
+        DbxContext context;
+        const MoveMessage message = RunMovePass(request, context, bridge);
+        EXPECT_EQ(bridge.CountOf("TMoveItem") + bridge.CountOf("TMoveComponent") + bridge.CountOf("TMoveLine") +
+                      bridge.CountOf("TMoveVia"),
+                  outlook.moved);
+        EXPECT_EQ(message.HasMessage() && std::string(message.text) == FIXED_ITEMS_TEXT, outlook.fixedPassedOver > 0);
+    }
 }
 
 TEST(CheckInspection, FailedOpenAndEmptySelection) {

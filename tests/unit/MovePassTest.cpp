@@ -10,32 +10,33 @@
 
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
-#include "FormState.h"
 #include "MovePass.h"
+#include "MoveRequest.h"
 #include "RecordingBridge.h"
 
 namespace {
 
 using Item = RecordingBridge::Item;
 
-constexpr int32_t ON = 0;    // toggle checked
-constexpr int32_t OFF = 1;   // clear, as the handlers write it
-constexpr int32_t CLR = -1;  // clear, as a clear button reads back
+constexpr bool ON = true;    // chosen
+constexpr bool OFF = false;  // not chosen
 constexpr int32_t TEXT = RecordingBridge::ITEM_TEXT;
+constexpr CoordinateUnit MILS = CoordinateUnit::Mils;
+constexpr CoordinateUnit MM = CoordinateUnit::Millimetres;
 
 struct Toggles {
-    int32_t all, components, lines, vias;
+    bool all, components, lines, vias;
 };
 
-FormState Form(Toggles toggles, int32_t units = UNITS_MILS) {
-    FormState form;
-    form.m_strFromX = form.m_strFromY = form.m_strToX = form.m_strToY = MILS_ZERO_TEXT;
-    form.m_nAllItems = toggles.all;
-    form.m_nComponents = toggles.components;
-    form.m_nLinesWires = toggles.lines;
-    form.m_nVias = toggles.vias;
-    form.m_nUnits = units;
-    return form;
+MoveRequest Request(Toggles toggles, CoordinateUnit unit = MILS) {
+    MoveRequest request;
+    request.fromX = request.fromY = request.toX = request.toY = MILS_ZERO_TEXT;
+    request.allItems = toggles.all;
+    request.kinds.components = toggles.components;
+    request.kinds.linesWires = toggles.lines;
+    request.kinds.vias = toggles.vias;
+    request.unit = unit;
+    return request;
 }
 
 void ExpectMoveMessage(const MoveMessage& message, const char* text) {
@@ -62,19 +63,17 @@ struct PassCase {
 const PassCase kPassCases[] = {
     {"empty selection", {OFF, ON, ON, ON}, {}, 0,
      "open first close", "No Selected Items!"},
-    {"empty selection with every toggle clear", {CLR, CLR, CLR, CLR}, {}, 0,
+    {"empty selection with no toggle chosen", {OFF, OFF, OFF, OFF}, {}, 0,
      "open first close", "No Selected Items!"},
     {"components only", {OFF, ON, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
      "open first comp#1 next next next next close", nullptr},
-    {"lines only, components cleared with -1", {CLR, CLR, ON, CLR}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
+    {"lines only", {OFF, OFF, ON, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
      "open first next line#2 next next line#4 next close", nullptr},
     {"vias only", {OFF, OFF, OFF, ON}, {{4, false, 1}, {9, false, 2}, {4, false, 3}}, 0,
      "open first via#1 next next via#3 next close", nullptr},
     {"components and vias", {OFF, ON, OFF, ON}, {{5, false, 1}, {4, false, 2}, {9, false, 3}}, 0,
      "open first next via#2 next comp#3 next close", nullptr},
-    {"every toggle clear (-1) moves nothing", {CLR, CLR, CLR, CLR}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
-     "open first next next next close", nullptr},
-    {"every toggle clear (1) moves nothing", {OFF, OFF, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
+    {"no toggle chosen moves nothing", {OFF, OFF, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
      "open first next next next close", nullptr},
     {"only kinds without a move call of their own", {OFF, ON, ON, ON}, {{TEXT, false, 1}, {1, true, 2}}, 0,
      "open first next next close", nullptr},
@@ -100,7 +99,7 @@ const PassCase kPassCases[] = {
      "open first next comp#2 next via#3 close", "Via Outside the Workspace!"},
     {"refused via as the last item", {OFF, OFF, ON, ON}, {{5, false, 1}, {4, false, 2}}, 2,
      "open first line#1 next via#2 close", "Via Outside the Workspace!"},
-    {"refused item with all items", {ON, CLR, CLR, CLR}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
+    {"refused item with all items", {ON, OFF, OFF, OFF}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
      "open first item#1 next item#2 close", "Item Outside the Workspace!"},
 };
 
@@ -110,7 +109,7 @@ TEST(MovePass, DecisionTableAndCallSequence) {
         RecordingBridge bridge(c.selection);
         bridge.refuseMoveCall = c.refuseMoveCall;
         DbxContext context;
-        const MoveMessage message = RunMovePass(Form(c.toggles), context, bridge);
+        const MoveMessage message = RunMovePass(Request(c.toggles), context, bridge);
         EXPECT_EQ(bridge.Trace(), c.trace);
         ExpectMoveMessage(message, c.message);
     }
@@ -122,7 +121,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
         RecordingBridge bridge;
         bridge.exhaustedResult = -1;
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(Form({OFF, ON, ON, ON}), context, bridge), "No Selected Items!");
+        ExpectMoveMessage(RunMovePass(Request({OFF, ON, ON, ON}), context, bridge), "No Selected Items!");
         EXPECT_EQ(bridge.Trace(), "open first close");
     }
     {
@@ -131,7 +130,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
         bridge.refuseMoveCall = 2;
         bridge.refusalResult = -5;
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(Form({OFF, ON, ON, ON}), context, bridge), "Line Outside the Workspace!");
+        ExpectMoveMessage(RunMovePass(Request({OFF, ON, ON, ON}), context, bridge), "Line Outside the Workspace!");
         EXPECT_EQ(bridge.Trace(), "open first comp#1 next next line#3 close");
     }
 }
@@ -141,7 +140,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
 TEST(MovePass, ArgumentsContextRecordAndParts) {
     RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}});
     DbxContext context;
-    RunMovePass(Form({OFF, ON, ON, ON}), context, bridge);
+    RunMovePass(Request({OFF, ON, ON, ON}), context, bridge);
     ASSERT_EQ(bridge.Trace(), "open first comp#1 next line#2 next via#3 next next close");
 
     const RecordingBridge::Call& open = bridge.calls.front();
@@ -169,7 +168,7 @@ TEST(MovePass, ArgumentsContextRecordAndParts) {
     }
 
     RecordingBridge all({{9, false, 1}, {TEXT, true, 2}});
-    RunMovePass(Form({ON, OFF, OFF, OFF}), context, all);
+    RunMovePass(Request({ON, OFF, OFF, OFF}), context, all);
     ASSERT_EQ(all.Trace(), "open first item#1 next item#2 next close");
     EXPECT_EQ(all.calls[2].record, all.calls[1].record);
     EXPECT_EQ(all.calls[4].record, all.calls[1].record);
@@ -177,7 +176,7 @@ TEST(MovePass, ArgumentsContextRecordAndParts) {
 
 struct OffsetCase {
     const char* name;
-    int32_t units;
+    CoordinateUnit units;
     const char* fromX;
     const char* fromY;
     const char* toX;
@@ -186,29 +185,28 @@ struct OffsetCase {
 };
 
 const OffsetCase kOffsetCases[] = {
-    {"mils, each text in its own place", UNITS_MILS, "100", "200", "150.5", "-50", 128270, -635000},
-    {"millimetres", UNITS_MM, "100", "200", "150.5", "-50", 5050000, -25000000},
-    {"unit -1 counts as millimetres", -1, "1", "2", "0", "4.5", -100000, 250000},
-    {"unit 5 counts as millimetres", 5, "1", "2", "0", "4.5", -100000, 250000},
-    {"From equal to To", UNITS_MILS, "12.5", "-3", "12.5", "-3", 0, 0},
-    {"zero texts", UNITS_MM, "0000.000", "0000.000", "0000.000", "0000.000", 0, 0},
+    {"mils, each text in its own place", MILS, "100", "200", "150.5", "-50", 128270, -635000},
+    {"millimetres", MM, "100", "200", "150.5", "-50", 5050000, -25000000},
+    {"millimetres, To before From on X", MM, "1", "2", "0", "4.5", -100000, 250000},
+    {"From equal to To", MILS, "12.5", "-3", "12.5", "-3", 0, 0},
+    {"zero texts", MM, "0000.000", "0000.000", "0000.000", "0000.000", 0, 0},
     // Each coordinate is rounded before the difference: 318 and 635 DBU.
-    {"rounded per coordinate", UNITS_MILS, "0.125", "0", "0.25", "0", 317, 0},
-    {"texts that are no number read as 0", UNITS_MILS, "abc", "1,5", "", "12abc", 0, 30480 - 2540},
-    {"largest offset inside the range", UNITS_MILS, "-845466", "845466", "0", "0", 2147483640, -2147483640},
+    {"rounded per coordinate", MILS, "0.125", "0", "0.25", "0", 317, 0},
+    {"texts that are no number read as 0", MILS, "abc", "1,5", "", "12abc", 0, 30480 - 2540},
+    {"largest offset inside the range", MILS, "-845466", "845466", "0", "0", 2147483640, -2147483640},
 };
 
 TEST(MovePass, OffsetFromTheFourTexts) {
     for (const OffsetCase& c : kOffsetCases) {
         SCOPED_TRACE(c.name);
-        FormState form = Form({OFF, ON, ON, ON}, c.units);
-        form.m_strFromX = c.fromX;
-        form.m_strFromY = c.fromY;
-        form.m_strToX = c.toX;
-        form.m_strToY = c.toY;
+        MoveRequest request = Request({OFF, ON, ON, ON}, c.units);
+        request.fromX = c.fromX;
+        request.fromY = c.fromY;
+        request.toX = c.toX;
+        request.toY = c.toY;
         RecordingBridge bridge({{9, false, 1}, {4, false, 2}});
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(form, context, bridge), nullptr);
+        ExpectMoveMessage(RunMovePass(request, context, bridge), nullptr);
         ASSERT_EQ(bridge.Trace(), "open first comp#1 next via#2 next close");
         for (size_t i : {size_t{2}, size_t{4}}) {
             EXPECT_EQ(bridge.calls[i].dx, c.dx);
@@ -219,7 +217,7 @@ TEST(MovePass, OffsetFromTheFourTexts) {
 
 struct RangeCase {
     const char* name;
-    int32_t units;
+    CoordinateUnit units;
     const char* fromX;
     const char* fromY;
     const char* toX;
@@ -227,26 +225,26 @@ struct RangeCase {
 };
 
 const RangeCase kOutOfRangeCases[] = {
-    {"From X beyond the range", UNITS_MILS, "845467", "0", "0", "0"},
-    {"To Y below the range", UNITS_MILS, "0", "0", "0", "-845467"},
-    {"first float above the largest", UNITS_MILS, "0", "845466.1", "0", "0"},
-    {"infinite value", UNITS_MILS, "0", "0", "1e39", "0"},
-    {"millimetres beyond the range", UNITS_MM, "21475", "0", "0", "0"},
-    {"dx overflows", UNITS_MILS, "-845466", "0", "845466", "0"},
-    {"dy overflows in millimetres", 1, "0", "21474", "0", "-21474"},
+    {"From X beyond the range", MILS, "845467", "0", "0", "0"},
+    {"To Y below the range", MILS, "0", "0", "0", "-845467"},
+    {"first float above the largest", MILS, "0", "845466.1", "0", "0"},
+    {"infinite value", MILS, "0", "0", "1e39", "0"},
+    {"millimetres beyond the range", MM, "21475", "0", "0", "0"},
+    {"dx overflows", MILS, "-845466", "0", "845466", "0"},
+    {"dy overflows in millimetres", MM, "0", "21474", "0", "-21474"},
 };
 
 TEST(MovePass, OutOfRangeMakesNoBridgeCall) {
     for (const RangeCase& c : kOutOfRangeCases) {
         SCOPED_TRACE(c.name);
-        FormState form = Form({ON, ON, ON, ON}, c.units);
-        form.m_strFromX = c.fromX;
-        form.m_strFromY = c.fromY;
-        form.m_strToX = c.toX;
-        form.m_strToY = c.toY;
+        MoveRequest request = Request({ON, ON, ON, ON}, c.units);
+        request.fromX = c.fromX;
+        request.fromY = c.fromY;
+        request.toX = c.toX;
+        request.toY = c.toY;
         RecordingBridge bridge({{9, false, 1}});
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(form, context, bridge), "Coordinates out of range!");
+        ExpectMoveMessage(RunMovePass(request, context, bridge), "Coordinates out of range!");
         EXPECT_EQ(bridge.Trace(), "");
     }
 }
@@ -257,7 +255,7 @@ TEST(MovePass, LostHostDetachesAndReportsConnectionError) {
         RecordingBridge bridge({{9, false, 1}});
         bridge.openResult = openResult;
         DbxContext context;
-        const MoveMessage message = RunMovePass(Form({ON, ON, ON, ON}), context, bridge);
+        const MoveMessage message = RunMovePass(Request({ON, ON, ON, ON}), context, bridge);
         ASSERT_EQ(bridge.Trace(), "open close");
         EXPECT_EQ(bridge.calls[1].context, &context);
         EXPECT_EQ(bridge.calls[1].text, "");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
+#include "DialogTemplate.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
 
@@ -70,7 +71,9 @@ TEST_F(MainDialogTest, StartsWithDefaultsAfterOneConnectionCheck)
 }
 
 // The template as the dialog manager created it: control order, ids, kinds,
-// texts, groups, tab stops and positions (dialog units mapped to pixels).
+// texts, groups, tab stops, and each control where the template puts it
+// (dialog units mapped to pixels). The positions are read from the program's
+// template in this binary's resources; resource_tests pins their values.
 TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
 {
     enum Kind { RADIO, EDIT, DEFPUSH, LABEL, GROUPBOX };
@@ -78,30 +81,32 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
         int id;
         Kind kind;
         const char* text;
-        int x, y, cx, cy;
         bool group, tab;
     };
     const Row rows[] = {
-        {IDC_COMPONENTS, RADIO, "Components", 139, 20, 55, 10, true, false},
-        {IDC_FROM_X, EDIT, "00000.0", 23, 19, 37, 12, false, true},
-        {IDC_FROM_Y, EDIT, "00000.0", 79, 19, 37, 12, false, true},
-        {IDC_TO_X, EDIT, "00000.0", 23, 55, 37, 12, false, true},
-        {IDC_TO_Y, EDIT, "00000.0", 79, 55, 37, 12, false, true},
-        {IDC_MOVE, DEFPUSH, "&Move", 141, 84, 50, 14, false, true},
-        {IDC_MILS, RADIO, "MILS", 31, 86, 33, 10, true, false},
-        {IDC_MM, RADIO, "MM", 86, 86, 28, 10, false, false},
-        {IDC_LINES_WIRES, RADIO, "Lines/Wires", 139, 33, 54, 10, true, false},
-        {IDC_VIAS, RADIO, "Vias", 139, 46, 29, 10, true, false},
-        {IDC_ALL_ITEMS, RADIO, "All Items", 139, 59, 42, 10, true, false},
-        {-1, LABEL, "X:", 13, 21, 8, 8, true, false},
-        {-1, LABEL, "Y:", 69, 21, 8, 8, true, false},
-        {-1, GROUPBOX, "From (Selection Point Coordinates)", 6, 7, 119, 31, false, false},
-        {-1, LABEL, "X:", 13, 57, 8, 8, true, false},
-        {-1, LABEL, "Y:", 69, 57, 8, 8, true, false},
-        {-1, GROUPBOX, "To (Destination Point Coordinates)", 6, 43, 119, 31, false, false},
-        {-1, GROUPBOX, "Items", 133, 7, 65, 67, false, false},
-        {-1, GROUPBOX, "Units", 6, 77, 119, 23, false, false},
+        {IDC_COMPONENTS, RADIO, "Components", true, false},
+        {IDC_FROM_X, EDIT, "00000.0", false, true},
+        {IDC_FROM_Y, EDIT, "00000.0", false, true},
+        {IDC_TO_X, EDIT, "00000.0", false, true},
+        {IDC_TO_Y, EDIT, "00000.0", false, true},
+        {IDC_MOVE, DEFPUSH, "&Move", false, true},
+        {IDC_MILS, RADIO, "MILS", true, false},
+        {IDC_MM, RADIO, "MM", false, false},
+        {IDC_LINES_WIRES, RADIO, "Lines/Wires", true, false},
+        {IDC_VIAS, RADIO, "Vias", true, false},
+        {IDC_ALL_ITEMS, RADIO, "All Items", true, false},
+        {-1, LABEL, "X:", true, false},
+        {-1, LABEL, "Y:", true, false},
+        {-1, GROUPBOX, "From (Selection Point Coordinates)", false, false},
+        {-1, LABEL, "X:", true, false},
+        {-1, LABEL, "Y:", true, false},
+        {-1, GROUPBOX, "To (Destination Point Coordinates)", false, false},
+        {-1, GROUPBOX, "Items", false, false},
+        {-1, GROUPBOX, "Units", false, false},
     };
+    const DialogTemplate layout = ParseDialog(DialogTemplateBytes(AfxGetInstanceHandle(), IDD_VECTRIM_DIALOG));
+    ASSERT_FALSE(layout.failed) << "the main dialog's template is missing or cut short";
+    ASSERT_EQ(layout.items.size(), std::size(rows));
 
     RunModal(dlg, [&](Driver& driver) {
         Start(driver);
@@ -112,20 +117,23 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
         EXPECT_NE(GetWindowLongA(hDlg, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
 
         driver.OnDialogThread([&] {
-            RECT client, size = {0, 0, 205, 105};
+            RECT client, size = {0, 0, layout.cx, layout.cy};
             GetClientRect(hDlg, &client);
             MapDialogRect(hDlg, &size);
             EXPECT_EQ(client.right, size.right);
             EXPECT_EQ(client.bottom, size.bottom);
 
             HWND control = GetWindow(hDlg, GW_CHILD);
-            for (const Row& row : rows) {
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                const Row& row = rows[i];
+                const DialogItem& placed = layout.items[i];
                 ASSERT_NE(control, nullptr) << row.text;
                 SCOPED_TRACE(row.text);
                 char className[32] = {};
                 GetClassNameA(control, className, sizeof className);
                 const LONG controlStyle = GetWindowLongA(control, GWL_STYLE);
                 EXPECT_EQ(GetDlgCtrlID(control), row.id);
+                EXPECT_EQ(placed.id, row.id) << "the template's control in this place";
                 EXPECT_EQ(Driver::Text(control), row.text);
                 EXPECT_EQ(controlStyle & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
                 EXPECT_EQ((controlStyle & WS_GROUP) != 0, row.group);
@@ -163,7 +171,7 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
                     break;
                 }
                 // Position and size are mapped each on its own.
-                RECT expected = {row.x, row.y, row.cx, row.cy};
+                RECT expected = {placed.x, placed.y, placed.cx, placed.cy};
                 MapDialogRect(hDlg, &expected);
                 RECT actual;
                 GetWindowRect(control, &actual);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BuildPath.h"
+#include "DialogTemplate.h"
 
 namespace {
 
@@ -55,130 +56,6 @@ protected:
 };
 
 HMODULE ResourceTest::s_program = nullptr;
-
-// Reads little-endian values and the name fields of resource formats, with
-// every read checked against the end.
-class Reader {
-public:
-    explicit Reader(const std::vector<BYTE>& bytes, size_t at = 0, size_t end = SIZE_MAX)
-        : m_bytes(bytes), m_at(at), m_end(std::min(end, bytes.size()))
-    {
-    }
-
-    template <typename T>
-    T Get()
-    {
-        T value{};
-        if (m_at + sizeof value > m_end) {
-            m_failed = true;
-            return value;
-        }
-        std::memcpy(&value, &m_bytes[m_at], sizeof value);
-        m_at += sizeof value;
-        return value;
-    }
-    // A NUL-terminated UTF-16 text of ASCII characters.
-    std::string Text()
-    {
-        std::string text;
-        for (WORD c = Get<WORD>(); c != 0 && !m_failed; c = Get<WORD>()) text += c < 0x80 ? static_cast<char>(c) : '?';
-        return text;
-    }
-    // A dialog template's name field: 0x0000 none, 0xFFFF and an ordinal, or a text.
-    std::string NameOrOrdinal()
-    {
-        const WORD first = Get<WORD>();
-        if (first == 0x0000) return "";
-        if (first == 0xFFFF) return "#" + std::to_string(Get<WORD>());
-        m_at -= sizeof first;
-        return Text();
-    }
-    void AlignTo4() { m_at = (m_at + 3) & ~size_t{3}; }
-    void Skip(size_t count) { m_at += count; }
-    size_t At() const { return m_at; }
-    bool Failed() const { return m_failed || m_at > m_end; }
-
-private:
-    const std::vector<BYTE>& m_bytes;
-    size_t m_at;
-    size_t m_end;
-    bool m_failed = false;
-};
-
-struct DialogItem {
-    DWORD style = 0, exStyle = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    int32_t id = 0;
-    std::string windowClass, text;  // "#128" for an ordinal
-};
-
-struct DialogTemplate {
-    bool extended = false;
-    DWORD style = 0, exStyle = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    std::string menu, windowClass, caption, font;
-    WORD pointSize = 0, weight = 0;
-    BYTE italic = 0, charset = 0;
-    std::vector<DialogItem> items;
-    bool failed = false;
-};
-
-// Both forms: the classic template (DIALOG) and the extended one (DIALOGEX).
-DialogTemplate ParseDialog(const std::vector<BYTE>& bytes)
-{
-    DialogTemplate dialog;
-    Reader in(bytes);
-    WORD count = 0;
-    if (bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF) {
-        dialog.extended = true;
-        in.Skip(8);  // version, signature, help id
-        dialog.exStyle = in.Get<DWORD>();
-        dialog.style = in.Get<DWORD>();
-    } else {
-        dialog.style = in.Get<DWORD>();
-        dialog.exStyle = in.Get<DWORD>();
-    }
-    count = in.Get<WORD>();
-    dialog.x = in.Get<short>();
-    dialog.y = in.Get<short>();
-    dialog.cx = in.Get<short>();
-    dialog.cy = in.Get<short>();
-    dialog.menu = in.NameOrOrdinal();
-    dialog.windowClass = in.NameOrOrdinal();
-    dialog.caption = in.Text();
-    if ((dialog.style & DS_SETFONT) != 0) {
-        dialog.pointSize = in.Get<WORD>();
-        if (dialog.extended) {
-            dialog.weight = in.Get<WORD>();
-            dialog.italic = in.Get<BYTE>();
-            dialog.charset = in.Get<BYTE>();
-        }
-        dialog.font = in.Text();
-    }
-    for (WORD i = 0; i < count && !in.Failed(); ++i) {
-        in.AlignTo4();
-        DialogItem item;
-        if (dialog.extended) {
-            in.Skip(4);  // help id
-            item.exStyle = in.Get<DWORD>();
-            item.style = in.Get<DWORD>();
-        } else {
-            item.style = in.Get<DWORD>();
-            item.exStyle = in.Get<DWORD>();
-        }
-        item.x = in.Get<short>();
-        item.y = in.Get<short>();
-        item.cx = in.Get<short>();
-        item.cy = in.Get<short>();
-        item.id = dialog.extended ? in.Get<int32_t>() : in.Get<short>();
-        item.windowClass = in.NameOrOrdinal();
-        item.text = in.NameOrOrdinal();
-        in.Skip(in.Get<WORD>());  // creation data
-        dialog.items.push_back(item);
-    }
-    dialog.failed = in.Failed() || dialog.items.size() != count;
-    return dialog;
-}
 
 std::string Ordinal(WORD value) { return "#" + std::to_string(value); }
 
@@ -256,30 +133,39 @@ TEST_F(ResourceTest, MainDialogTemplateGroupsAndTabStops)
     constexpr DWORD EDIT = CHILD | ES_RIGHT | WS_BORDER | WS_TABSTOP;
     constexpr DWORD LABEL = CHILD | SS_LEFT | WS_GROUP;
     constexpr DWORD GROUPBOX = CHILD | BS_GROUPBOX;
+    // The controls' positions and sizes (dialog units) are kept here only:
+    // the dialog's tests compare the windows the dialog manager made with
+    // this template as the program's resources hold it.
+    EXPECT_EQ(main.x, 0);
+    EXPECT_EQ(main.y, 0);
+    EXPECT_EQ(main.cx, 205);
+    EXPECT_EQ(main.cy, 105);
     const struct {
         int32_t id;
         WORD windowClass;
         DWORD style;
+        const char* text;
+        short x, y, cx, cy;
     } rows[] = {
-        {1004, BUTTON_CLASS, RADIO | WS_GROUP},                          // Components
-        {1000, EDIT_CLASS, EDIT},                                        // From X
-        {1001, EDIT_CLASS, EDIT},                                        // From Y
-        {1002, EDIT_CLASS, EDIT},                                        // To X
-        {1003, EDIT_CLASS, EDIT},                                        // To Y
-        {1009, BUTTON_CLASS, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP},     // Move
-        {1010, BUTTON_CLASS, RADIO | WS_GROUP},                          // MILS
-        {1011, BUTTON_CLASS, RADIO},                                     // MM
-        {1005, BUTTON_CLASS, RADIO | WS_GROUP},                          // Lines/Wires
-        {1006, BUTTON_CLASS, RADIO | WS_GROUP},                          // Vias
-        {1008, BUTTON_CLASS, RADIO | WS_GROUP},                          // All Items
-        {-1, STATIC_CLASS, LABEL},
-        {-1, STATIC_CLASS, LABEL},
-        {-1, BUTTON_CLASS, GROUPBOX},
-        {-1, STATIC_CLASS, LABEL},
-        {-1, STATIC_CLASS, LABEL},
-        {-1, BUTTON_CLASS, GROUPBOX},
-        {-1, BUTTON_CLASS, GROUPBOX},
-        {-1, BUTTON_CLASS, GROUPBOX},
+        {1004, BUTTON_CLASS, RADIO | WS_GROUP, "Components", 139, 20, 55, 10},
+        {1000, EDIT_CLASS, EDIT, "", 23, 19, 37, 12},                                   // From X
+        {1001, EDIT_CLASS, EDIT, "", 79, 19, 37, 12},                                   // From Y
+        {1002, EDIT_CLASS, EDIT, "", 23, 55, 37, 12},                                   // To X
+        {1003, EDIT_CLASS, EDIT, "", 79, 55, 37, 12},                                   // To Y
+        {1009, BUTTON_CLASS, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "&Move", 141, 84, 50, 14},
+        {1010, BUTTON_CLASS, RADIO | WS_GROUP, "MILS", 31, 86, 33, 10},
+        {1011, BUTTON_CLASS, RADIO, "MM", 86, 86, 28, 10},
+        {1005, BUTTON_CLASS, RADIO | WS_GROUP, "Lines/Wires", 139, 33, 54, 10},
+        {1006, BUTTON_CLASS, RADIO | WS_GROUP, "Vias", 139, 46, 29, 10},
+        {1008, BUTTON_CLASS, RADIO | WS_GROUP, "All Items", 139, 59, 42, 10},
+        {-1, STATIC_CLASS, LABEL, "X:", 13, 21, 8, 8},
+        {-1, STATIC_CLASS, LABEL, "Y:", 69, 21, 8, 8},
+        {-1, BUTTON_CLASS, GROUPBOX, "From (Selection Point Coordinates)", 6, 7, 119, 31},
+        {-1, STATIC_CLASS, LABEL, "X:", 13, 57, 8, 8},
+        {-1, STATIC_CLASS, LABEL, "Y:", 69, 57, 8, 8},
+        {-1, BUTTON_CLASS, GROUPBOX, "To (Destination Point Coordinates)", 6, 43, 119, 31},
+        {-1, BUTTON_CLASS, GROUPBOX, "Items", 133, 7, 65, 67},
+        {-1, BUTTON_CLASS, GROUPBOX, "Units", 6, 77, 119, 23},
     };
     ASSERT_EQ(main.items.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -291,6 +177,11 @@ TEST_F(ResourceTest, MainDialogTemplateGroupsAndTabStops)
         EXPECT_EQ(item.style & WS_GROUP, rows[i].style & WS_GROUP) << "group";
         EXPECT_EQ(item.style, rows[i].style);
         EXPECT_EQ(item.exStyle, 0u);
+        EXPECT_EQ(item.text, rows[i].text);
+        EXPECT_EQ(item.x, rows[i].x);
+        EXPECT_EQ(item.y, rows[i].y);
+        EXPECT_EQ(item.cx, rows[i].cx);
+        EXPECT_EQ(item.cy, rows[i].cy);
     }
 }
 

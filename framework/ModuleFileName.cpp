@@ -1,13 +1,16 @@
+// The full path of a module, grown until it fits.
 #include "ModuleFileName.h"
 
 #include <windows.h>
 
 std::string ModuleFileName(void* module)
 {
-    // A result as long as the buffer may have been cut short (Windows XP
-    // reports no error then), so it always means "try a larger buffer". Paths
-    // have at most 32767 characters, two bytes each at most in the ANSI code
-    // page, so the buffer stops growing there.
+    // A path that fills the buffer may have been cut short: later systems
+    // then return the buffer's size and report ERROR_INSUFFICIENT_BUFFER,
+    // Windows XP returns the size with no error and no terminating null. So a
+    // result as long as the buffer always means "try a larger one". Paths
+    // have at most 32767 characters (two bytes each at most in the ANSI code
+    // page), so the buffer stops growing there.
     const DWORD largest = 2 * 32768;
     std::string path(MAX_PATH, '\0');
     for (;;) {

@@ -1,5 +1,5 @@
-// The main dialog's part of the application shell: the About entry of the
-// system menu, and the icon while the dialog is minimised.
+// The main dialog's shell handlers: the About entry of the system menu, and
+// the icon while the dialog is minimised.
 #include "AboutDlg.h"
 #include "IconPlacement.h"
 #include "VectrimDlg.h"
