@@ -206,7 +206,7 @@ TEST(MovePassReentryTest, OnlyACloseAsTheUserMakesItEndsTheDialogAfterThePass)
             endedAfterPass = !IsWindow(hDlg);
         });
         EXPECT_EQ(bridge.Trace(), "open close open first comp#1 next comp#2 next close") << "one whole pass";
-        EXPECT_EQ(endedAfterPass, c.closes);
+        EXPECT_EQ(endedAfterPass, c.closes) << (c.closes ? "the close was not carried out" : "taken for a close");
     }
 }
 

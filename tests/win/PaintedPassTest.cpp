@@ -157,7 +157,11 @@ TEST(PaintedPassTest, DialogIsPaintedBetweenCallsWhateverTheirPace)
         for (int i = 0; i < c.withinCalls && !painted; ++i) painted = seen.needingPaint[i] == 0;
         EXPECT_TRUE(painted) << "the dialog was not painted within " << c.withinCalls
                              << " calls; still to be painted at each call: " << Describe(seen.needingPaint);
-        for (UINT message : seen.taken) EXPECT_EQ(message, static_cast<UINT>(WM_PAINT)) << "taken during the pass";
+        std::vector<int> others;  // messages other than WM_PAINT taken from the queue during the pass
+        for (UINT message : seen.taken) {
+            if (message != WM_PAINT) others.push_back(static_cast<int>(message));
+        }
+        EXPECT_TRUE(others.empty()) << "taken during the pass, besides WM_PAINT: " << Describe(others);
         EXPECT_TRUE(seen.postedStillQueued) << "the message posted to the dialog was taken during the pass";
     }
 }
@@ -177,9 +181,10 @@ TEST(PaintedPassTest, EachPaintingDrawsEveryWindowThatNeedsIt)
         }
         EXPECT_EQ(seen.needingPaint[static_cast<size_t>(c.withinCalls) - 1], 0)
             << "windows still to be painted at each call: " << counts;
-        for (int n : seen.needingPaint) {
-            EXPECT_TRUE(n == 0 || n == all) << "part of the windows painted; at each call: " << counts;
-        }
+        bool partly = false;
+        for (int n : seen.needingPaint) partly = partly || (n != 0 && n != all);
+        EXPECT_FALSE(partly) << "a painting drew only part of the windows; still to be painted at each call: "
+                             << counts;
     }
 }
 
