@@ -21,7 +21,9 @@ public:
             if (msg.wParam == VK_ESCAPE) m_bAsked = true;  // IDCANCEL
             break;
         case WM_SYSKEYDOWN:
-            if (msg.wParam == VK_F4) m_bAsked = true;  // Alt+F4: SC_CLOSE
+            // Alt+F4: SC_CLOSE. A system key without Alt (a key pressed while
+            // no window has the focus) closes nothing.
+            if (msg.wParam == VK_F4 && (HIWORD(msg.lParam) & KF_ALTDOWN) != 0) m_bAsked = true;
             break;
         case WM_NCLBUTTONDOWN:
             m_bCloseBoxPressed = msg.wParam == HTCLOSE;

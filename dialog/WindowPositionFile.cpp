@@ -20,15 +20,18 @@ WindowRect FromRect(const RECT& r)
     return rect;
 }
 
-BOOL CALLBACK CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     if (GetMonitorInfoA(monitor, &info)) {
-        reinterpret_cast<std::vector<WindowRect>*>(data)->push_back(FromRect(info.rcWork));
+        reinterpret_cast<std::vector<MonitorArea>*>(data)->push_back(
+            MonitorArea{FromRect(info.rcMonitor), FromRect(info.rcWork)});
     }
     return TRUE;
 }
+
+MonitorList s_monitorList = &SystemMonitors;
 
 }  // namespace
 
@@ -81,9 +84,18 @@ bool WriteKeptWindowRect(const WindowRect& rect)
     return written;
 }
 
+std::vector<MonitorArea> SystemMonitors()
+{
+    std::vector<MonitorArea> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}
+
+void SetMonitorList(MonitorList list) { s_monitorList = list != nullptr ? list : &SystemMonitors; }
+
 std::vector<WindowRect> MonitorWorkAreas()
 {
     std::vector<WindowRect> areas;
-    EnumDisplayMonitors(nullptr, nullptr, CollectWorkArea, reinterpret_cast<LPARAM>(&areas));
+    for (const MonitorArea& monitor : s_monitorList()) areas.push_back(monitor.work);
     return areas;
 }

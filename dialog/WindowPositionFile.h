@@ -30,6 +30,25 @@ bool ReadKeptWindowRect(const WindowSize& own, WindowRect& placed);
 // look, since a failed save is not reported.
 bool WriteKeptWindowRect(const WindowRect& rect);
 
-// The work area (the monitor less task bars and docked bars) of every monitor
-// attached to the desktop, in screen coordinates.
+// One monitor as the system describes it, in screen coordinates: the whole
+// monitor, and its work area (the monitor less task bars and docked bars).
+struct MonitorArea {
+    WindowRect monitor;
+    WindowRect work;
+};
+
+// Lists the monitors attached to the desktop.
+using MonitorList = std::vector<MonitorArea> (*)();
+
+// The system's list: every monitor that EnumDisplayMonitors finds, as
+// GetMonitorInfo describes it.
+std::vector<MonitorArea> SystemMonitors();
+
+// Where the monitors come from: SystemMonitors, unless a test sets a list of
+// its own (a null list restores the system's). Wine under Xvfb shows one
+// monitor whose work area is the whole screen; a set list shows what a second
+// monitor or a task bar does to the kept position.
+void SetMonitorList(MonitorList list);
+
+// The work area of every monitor of the list, in its order.
 std::vector<WindowRect> MonitorWorkAreas();

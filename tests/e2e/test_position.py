@@ -33,11 +33,19 @@ class PositionTest(e2e.VectrimTestCase):
                          (centred[2] - centred[0], centred[3] - centred[1]), "same size")
         with open(run.posvek, "rb") as f:
             self.assertEqual(f.read(), posvek_bytes(moved))
+        # Nothing is written at exit, not even the same rectangle: the file,
+        # rewritten with LF line ends (which the start-up reads alike), keeps
+        # those bytes through the end of the program.
+        kept_with_lf = posvek_bytes(moved).replace(b"\r\n", b"\n")
+        with open(run.posvek, "wb") as f:
+            f.write(kept_with_lf)
         e2e.key("Escape")
         run.wait_exit()
+        with open(run.posvek, "rb") as f:
+            self.assertEqual(f.read(), kept_with_lf, "written at exit")
 
         # The second start in the same folder opens at the kept rectangle, not
-        # centred, and the file still holds that rectangle.
+        # centred, and the placement's move writes that rectangle again.
         again = self.started(folder)
         self.assertEqual(tuple(again.dialog()["rect"]), moved)
         with open(again.posvek, "rb") as f:

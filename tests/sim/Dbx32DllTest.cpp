@@ -100,6 +100,7 @@ protected:
         ClearEnv("VECTRIM_SIM_DESIGN");
         ClearEnv("VECTRIM_SIM_JOURNAL");
         ClearEnv("VECTRIM_SIM_LOG");
+        ClearEnv("VECTRIM_SIM_CALL_DELAY_MS");
     }
     int32_t Open() { return dll.TOpenDesign(DBX_OPEN_MODE, DBX_OPEN_VERSION, DBX_OPEN_KIND, &context); }
 
@@ -235,6 +236,50 @@ TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
               std::string::npos)
         << l[1];
     EXPECT_TRUE(Contains(ReadLines(journal), "log TOpenDesign: " + design + ":3:"));
+}
+
+// VECTRIM_SIM_CALL_DELAY_MS holds up each of the eight operations, the
+// fetches, the open and the close as well as the moves, and a refused call as
+// well as one that succeeds. Only lower bounds are checked: the delay is a
+// sleep, which a loaded machine can lengthen but not shorten.
+TEST_F(Dbx32Dll, CallDelayHoldsUpEveryOperation) {
+    constexpr DWORD DELAY_MS = 60;
+    SetEnv("VECTRIM_SIM_CALL_DELAY_MS", std::to_string(DELAY_MS));
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    struct Timed {
+        std::string call;
+        double ms;
+    };
+    std::vector<Timed> times;
+    auto timed = [&](const char* call, const auto& f) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        const int32_t result = f();
+        QueryPerformanceCounter(&end);
+        times.push_back({call, 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                                   static_cast<double>(frequency.QuadPart)});
+        return result;
+    };
+    Record r;
+    EXPECT_EQ(timed("TOpenDesign", [&] { return Open(); }), 0);
+    EXPECT_EQ(timed("TGetFirstSelectedItem", [&] { return dll.TGetFirstSelectedItem(&context, r.item()); }), 0);
+    EXPECT_EQ(timed("TMoveComponent", [&] { return dll.TMoveComponent(&context, 2540, 0, r.component()); }), 0);
+    EXPECT_EQ(timed("TGetNextSelectedItem", [&] { return dll.TGetNextSelectedItem(&context, r.item()); }), 0);
+    EXPECT_NE(timed("TMoveLine (T1 is fixed: refused)", [&] { return dll.TMoveLine(&context, 2540, 0, r.line()); }),
+              0);
+    EXPECT_EQ(dll.TGetNextSelectedItem(&context, r.item()), 0);
+    EXPECT_EQ(timed("TMoveVia", [&] { return dll.TMoveVia(&context, 2540, 0, r.via()); }), 0);
+    EXPECT_EQ(timed("TMoveItem", [&] { return dll.TMoveItem(&context, 2540, 0, r.item()); }), 0);
+    EXPECT_EQ(timed("TCloseDesign", [&] { return dll.TCloseDesign(&context, ""); }), 0);
+    ClearEnv("VECTRIM_SIM_CALL_DELAY_MS");
+
+    ASSERT_EQ(times.size(), 8u);
+    for (const Timed& t : times) {
+        // A little below the delay: the sleep and the counter need not start
+        // on the same tick.
+        EXPECT_GE(t.ms, DELAY_MS - 5.0) << t.call << " took " << t.ms << " ms";
+    }
 }
 
 // Without VECTRIM_SIM_DESIGN the DLL opens design.txt in its own folder.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CheckReport.h"
 #include "MovePass.h"
@@ -107,6 +108,34 @@ TEST(CheckInspection, OutlookAgreesWithThePassForEachRequest) {
                   outlook.moved);
         EXPECT_EQ(message.HasMessage() && std::string(message.text) == FIXED_ITEMS_TEXT, outlook.fixedPassedOver > 0);
     }
+}
+
+// Fixed items of every kind, each kind with counts of its own, in mixed
+// order: each fixed item is counted under its own kind only, by the fixed
+// flag of its own part (the recording bridge leaves the other parts' flags
+// non-zero), and a text item flagged fixed counts only as other.
+TEST(CheckInspection, CountsEachKindsFixedItemsUnderThatKind) {
+    RecordingBridge bridge({{DBX_ITEM_LINE, true, 1},   {DBX_ITEM_VIA, false, 2},       {DBX_ITEM_COMPONENT, true, 3},
+                            {DBX_ITEM_VIA, true, 4},    {DBX_ITEM_LINE, false, 5},      {TEXT, true, 6},
+                            {DBX_ITEM_VIA, true, 7},    {DBX_ITEM_COMPONENT, false, 8}, {DBX_ITEM_LINE, true, 9},
+                            {DBX_ITEM_VIA, false, 10},  {DBX_ITEM_LINE, false, 11},     {TEXT, false, 12},
+                            {DBX_ITEM_VIA, true, 13},   {DBX_ITEM_COMPONENT, false, 14}});
+    const DesignFacts facts = InspectDesign(bridge);
+    const SelectionCounts& c = facts.counts;
+    EXPECT_EQ((std::vector<int>{c.components, c.componentsFixed, c.lines, c.linesFixed, c.vias, c.viasFixed, c.other}),
+              (std::vector<int>{3, 1, 4, 2, 5, 3, 2}));
+    const std::string report = FormatDesign(facts);
+    for (const char* line : {"Selected items: 14\n", "  components   3 (1 fixed)\n", "  lines/wires  4 (2 fixed)\n",
+                             "  vias         5 (3 fixed)\n", "  other        2 (moved with All Items only)\n",
+                             "  Components only   2 would move (TMoveComponent), 1 fixed would be passed over\n",
+                             "  Lines/Wires only  2 would move (TMoveLine), 2 fixed would be passed over\n",
+                             "  Vias only         2 would move (TMoveVia), 3 fixed would be passed over\n",
+                             "  All Items         14 would go to the general move (TMoveItem), fixed or not\n"}) {
+        EXPECT_NE(report.find(line), std::string::npos) << "no line \"" << line << "\" in\n" << report;
+    }
+    EXPECT_EQ(bridge.CountOf("TMoveItem") + bridge.CountOf("TMoveComponent") + bridge.CountOf("TMoveLine") +
+                  bridge.CountOf("TMoveVia"),
+              0);
 }
 
 TEST(CheckInspection, FailedOpenAndEmptySelection) {

@@ -194,6 +194,12 @@ const OffsetCase kOffsetCases[] = {
     {"rounded per coordinate", MILS, "0.125", "0", "0.25", "0", 317, 0},
     {"texts that are no number read as 0", MILS, "abc", "1,5", "", "12abc", 0, 30480 - 2540},
     {"largest offset inside the range", MILS, "-845466", "845466", "0", "0", 2147483640, -2147483640},
+    // The limits of the signed 32-bit range are offsets: 21474.83 mm is
+    // 2147483008 DBU, and 639 or 640 DBU more reach the limit exactly.
+    {"dx of exactly 2147483647, dy of exactly -2147483648", MM, "-0.00639", "21474.83", "21474.83",
+     "-0.00640", 2147483647, INT32_MIN},
+    {"dx of exactly -2147483648, dy of exactly 2147483647", MM, "0.00640", "-21474.83", "-21474.83",
+     "0.00639", INT32_MIN, 2147483647},
 };
 
 TEST(MovePass, OffsetFromTheFourTexts) {
@@ -232,6 +238,11 @@ const RangeCase kOutOfRangeCases[] = {
     {"millimetres beyond the range", MM, "21475", "0", "0", "0"},
     {"dx overflows", MILS, "-845466", "0", "845466", "0"},
     {"dy overflows in millimetres", MM, "0", "21474", "0", "-21474"},
+    // One DBU past the limits that kOffsetCases shows to be moves.
+    {"dx of 2147483648", MM, "-0.00640", "0", "21474.83", "0"},
+    {"dx of -2147483649", MM, "0.00641", "0", "-21474.83", "0"},
+    {"dy of 2147483648", MM, "0", "-21474.83", "0", "0.00640"},
+    {"dy of -2147483649", MM, "0", "21474.83", "0", "-0.00641"},
 };
 
 TEST(MovePass, OutOfRangeMakesNoBridgeCall) {

@@ -167,6 +167,31 @@ TEST(DoModalTest, DialogOfAnotherWindowClassDoesNotRun)
     EXPECT_EQ(FindWindowA(OWN_CLASS_TEST_NAME, nullptr), nullptr);
 }
 
+// A command sent from another thread (as automation tools and other programs
+// press OK or close a dialog) is handled inside the modal loop's wait for the
+// next message; EndDialog ends the loop there and then, with no further
+// message. The dialog (the About box's template: no edit, so no caret timer
+// sends anything) is left idle first, and nothing is posted to its thread
+// while the test waits for it to end.
+TEST(DoModalTest, EndDialogFromACommandSentByAnotherThreadEndsTheLoopAtOnce)
+{
+    for (const int command : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(command == IDOK ? "IDOK" : "IDCANCEL");
+        CDialog dlg(IDD_ABOUTBOX);
+        bool endedWithoutAnotherMessage = false;
+        const INT_PTR result = RunModal(dlg, [&](Driver& driver) {
+            HWND hDlg = driver.WaitForDialog();
+            Sleep(300);  // whatever the showing left queued is handled
+            SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+            const DWORD start = GetTickCount();
+            while (IsWindow(hDlg) && GetTickCount() - start < 5000) Sleep(10);
+            endedWithoutAnotherMessage = !IsWindow(hDlg);
+        });
+        EXPECT_TRUE(endedWithoutAnotherMessage) << "the modal loop waited for another message";
+        EXPECT_EQ(result, command);
+    }
+}
+
 // A handler that throws: the exception ends where the framework called the
 // handler, the message gets its default processing and the dialog goes on.
 class CThrowingDlg : public CDialog {

@@ -519,6 +519,43 @@ TEST_F(MainDialogTest, NinthCharacterCanBeNeitherTypedNorPasted)
     });
 }
 
+// The edits do not scroll: typing stops where the text fills the edit's
+// width, also before the limit of 8. Eight W are wider than an edit, so each
+// edit keeps as many of them as fit, and one more would not.
+TEST_F(MainDialogTest, EditsTakeTypedCharactersOnlyAsFarAsTheirWidthShowsThem)
+{
+    RunModal(dlg, [&](Driver& driver) {
+        Start(driver);
+        for (int id : EDITS) {
+            SCOPED_TRACE("edit " + std::to_string(id));
+            driver.Type(Item(id), "WWWWWWWW");
+            const std::string kept = Text(id);
+            EXPECT_LT(kept.size(), 8u) << "the text scrolled: " << kept;
+            EXPECT_EQ(kept, std::string(kept.size(), 'W'));
+            EXPECT_GE(kept.size(), 1u);
+            LONG width = 0, widthWithOneMore = 0, room = 0;
+            driver.OnDialogThread([&] {
+                HWND edit = Item(id);
+                RECT format = {};
+                SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+                room = format.right - format.left;
+                HDC dc = GetDC(edit);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+                const std::string more = kept + "W";
+                SIZE size = {};
+                GetTextExtentPoint32A(dc, kept.c_str(), static_cast<int>(kept.size()), &size);
+                width = size.cx;
+                GetTextExtentPoint32A(dc, more.c_str(), static_cast<int>(more.size()), &size);
+                widthWithOneMore = size.cx;
+                SelectObject(dc, old);
+                ReleaseDC(edit, dc);
+            });
+            EXPECT_LE(width, room) << "the kept text is wider than the edit";
+            EXPECT_GT(widthWithOneMore, room) << "one more W would still have fitted";
+        }
+    });
+}
+
 TEST_F(MainDialogTest, EnterAndAltMRunAMovePassAndKeepTheDialogOpen)
 {
     bridge.selection = {{DBX_ITEM_COMPONENT, false, 7}};

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DialogHarness.h"
 #include "RecordingBridge.h"
@@ -138,6 +139,74 @@ TEST(MovePassReentryTest, CloseAskedForDuringAPassEndsTheDialogAfterIt)
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(traceAtBox, "open close open first comp#1 next next comp#2 next close");
         EXPECT_EQ(bridge.Trace(), traceAtBox) << "no call after the pass";
+    }
+}
+
+// Input queued during a pass counts as a close only as the user makes one:
+// Esc, Alt+F4, a press and a release both on the close box, a double click on
+// the system menu's icon. Each case's messages wait in the queue (posted from
+// inside a call) until the pass ends; a pass that moves two components and
+// shows no message then ends the dialog or leaves it open.
+TEST(MovePassReentryTest, OnlyACloseAsTheUserMakesItEndsTheDialogAfterThePass)
+{
+    struct Message {
+        bool toFocus;  // to the focused control (the Move button), else to the dialog
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    constexpr LPARAM ALT_HELD = 0x20000001;  // repeat count 1, context code (Alt down)
+    const Message escape = {true, WM_KEYDOWN, VK_ESCAPE, 1};
+    auto nc = [](UINT message, WPARAM hit) { return Message{false, message, hit, 0}; };
+    struct Case {
+        const char* name;
+        std::vector<Message> messages;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Esc", {escape}, true},
+        {"Alt+F4", {{true, WM_SYSKEYDOWN, VK_F4, ALT_HELD}}, true},
+        {"pressed and released on the close box", {nc(WM_NCLBUTTONDOWN, HTCLOSE), nc(WM_NCLBUTTONUP, HTCLOSE)}, true},
+        {"double click on the system menu's icon",
+         {nc(WM_NCLBUTTONDOWN, HTSYSMENU), nc(WM_NCLBUTTONUP, HTSYSMENU), nc(WM_NCLBUTTONDBLCLK, HTSYSMENU),
+          nc(WM_NCLBUTTONUP, HTSYSMENU)},
+         true},
+        {"pressed on the caption, released over the close box",
+         {nc(WM_NCLBUTTONDOWN, HTCAPTION), nc(WM_NCLBUTTONUP, HTCLOSE)}, false},
+        {"pressed on the close box, released over the caption",
+         {nc(WM_NCLBUTTONDOWN, HTCLOSE), nc(WM_NCLBUTTONUP, HTCAPTION)}, false},
+        {"pressed on the close box, released elsewhere, then a release on it",
+         {nc(WM_NCLBUTTONDOWN, HTCLOSE), nc(WM_NCLBUTTONUP, HTCAPTION), nc(WM_NCLBUTTONUP, HTCLOSE)}, false},
+        {"pressed on the close box only", {nc(WM_NCLBUTTONDOWN, HTCLOSE)}, false},
+        {"double click on the caption",
+         {nc(WM_NCLBUTTONDOWN, HTCAPTION), nc(WM_NCLBUTTONUP, HTCAPTION), nc(WM_NCLBUTTONDBLCLK, HTCAPTION),
+          nc(WM_NCLBUTTONUP, HTCAPTION)},
+         false},
+        {"one click on the system menu's icon", {nc(WM_NCLBUTTONDOWN, HTSYSMENU), nc(WM_NCLBUTTONUP, HTSYSMENU)}, false},
+        {"F4 without Alt", {{true, WM_KEYDOWN, VK_F4, 1}}, false},
+        // What the system sends when a key is pressed while no window has the
+        // focus: a system key without Alt.
+        {"F4 as a system key without Alt", {{true, WM_SYSKEYDOWN, VK_F4, 1}}, false},
+        {"Alt+Esc", {{true, WM_SYSKEYDOWN, VK_ESCAPE, ALT_HELD}}, false},
+        {"Esc released only", {{true, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u)}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBridge bridge({MOVABLE_1, MOVABLE_2});
+        CVectrimDlg dlg(bridge);
+        bool endedAfterPass = false;
+        RunModal(dlg, [&](Driver& driver) {
+            HWND hDlg = driver.WaitForDialog();
+            HWND move = GetDlgItem(hDlg, IDC_MOVE);
+            RunInsideFirstMove(bridge, [&] {
+                for (const Message& m : c.messages) PostMessageA(m.toFocus ? move : hDlg, m.message, m.wParam, m.lParam);
+            });
+            driver.Click(move);
+            driver.Sync();
+            endedAfterPass = !IsWindow(hDlg);
+        });
+        EXPECT_EQ(bridge.Trace(), "open close open first comp#1 next comp#2 next close") << "one whole pass";
+        EXPECT_EQ(endedAfterPass, c.closes) << (c.closes ? "the close was not carried out" : "taken for a close");
     }
 }
 

@@ -114,6 +114,52 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
     }
 }
 
+// While the wait cursor is on, the system's question for the cursor over the
+// dialog or any of its controls is answered with the wait cursor, also when
+// something else has set another cursor meanwhile (a host that shows a window
+// of its own during a call). Asked inside a bridge call, after a cross was set.
+TEST(MoveWaitCursorTest, SetCursorDuringThePassSetsTheWaitCursorAgain)
+{
+    RecordingBridge bridge({{DBX_ITEM_COMPONENT, false, 1}});
+    CVectrimDlg dlg(bridge);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    const HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    struct Answer {
+        std::string over;
+        LRESULT result;
+        HCURSOR cursor;
+    };
+    std::vector<Answer> answers;
+    RunModal(dlg, [&](Driver& driver) {
+        HWND hDlg = driver.WaitForDialog();
+        const struct {
+            const char* over;
+            HWND window;
+        } targets[] = {
+            {"the dialog", hDlg},
+            {"the From X edit", GetDlgItem(hDlg, IDC_FROM_X)},
+            {"the Move button", GetDlgItem(hDlg, IDC_MOVE)},
+            {"the MM button", GetDlgItem(hDlg, IDC_MM)},
+        };
+        bridge.onCall = [&](const RecordingBridge::Call& call) {
+            if (call.name != "TMoveComponent") return;
+            for (const auto& target : targets) {
+                SetCursor(cross);
+                const LRESULT result = SendMessageA(target.window, WM_SETCURSOR, reinterpret_cast<WPARAM>(target.window),
+                                                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+                answers.push_back({target.over, result, GetCursor()});
+            }
+        };
+        driver.Click(GetDlgItem(hDlg, IDC_MOVE));
+        driver.OnDialogThread([&] { bridge.onCall = nullptr; });
+    });
+    ASSERT_EQ(answers.size(), 4u) << bridge.Trace();
+    for (const Answer& answer : answers) {
+        EXPECT_EQ(answer.cursor, wait) << "over " << answer.over;
+        EXPECT_TRUE(answer.result) << "over " << answer.over << ": the question is answered";
+    }
+}
+
 // A read that fails at the start of a Move command shows its message before
 // the pass begins, so without the wait cursor.
 TEST(MoveWaitCursorTest, FailedReadBeforeThePassShowsNoWaitCursor)

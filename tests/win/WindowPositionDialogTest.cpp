@@ -25,6 +25,7 @@
 #include "KeptPositionHarness.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
+#include "WindowPositionFile.h"
 
 namespace {
 
@@ -384,6 +385,50 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
         std::optional<std::string> after;
         EXPECT_EQ(StartWithFile(c.file, &after), centred) << "work area " << work;
         EXPECT_EQ(after, FileFor(centred));
+    }
+}
+
+// Two monitors, each with a task bar: the primary one with a bar of 40 pixels
+// along its bottom, and to its right a second one with a bar of 60 pixels
+// along its top.
+std::vector<MonitorArea> TwoMonitorsWithTaskBars()
+{
+    return {
+        MonitorArea{{0, 0, 1280, 1024}, {0, 0, 1280, 984}},
+        MonitorArea{{1280, 0, 2560, 1024}, {1280, 60, 2560, 1024}},
+    };
+}
+
+// The kept position is judged against the work area of every monitor the
+// system lists, not the first one's alone nor the monitors' whole rectangles:
+// a dialog kept on the second monitor reopens there, one whose place lies
+// only under a task bar opens centred. (The centring itself is done on the
+// screen Wine has.)
+TEST_F(WindowPositionDialogTest, KeptPositionIsJudgedAgainstEveryMonitorsWorkArea)
+{
+    struct ListedMonitors {
+        ListedMonitors() { SetMonitorList(&TwoMonitorsWithTaskBars); }
+        ~ListedMonitors() { SetMonitorList(nullptr); }
+    } listed;
+    const LONG h = s_natural.cy;
+    const RECT centred = CentredDialog(s_natural);
+    const struct {
+        const char* name;
+        RECT kept;
+        RECT expected;
+    } cases[] = {
+        {"on the second monitor", NaturalAt(1800, 300), NaturalAt(1800, 300)},
+        {"on the second monitor, one row below its task bar", NaturalAt(1800, 61 - h), NaturalAt(1800, 61 - h)},
+        {"on the primary monitor, one row above its task bar", NaturalAt(300, 983), NaturalAt(300, 983)},
+        {"under the primary monitor's task bar only", NaturalAt(300, 984), centred},
+        {"under the second monitor's task bar only", NaturalAt(1800, 60 - h), centred},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> after;
+        const RECT shown = StartWithFile(FileFor(c.kept), &after);
+        EXPECT_EQ(shown, c.expected) << "kept " << c.kept;
+        EXPECT_EQ(after, FileFor(shown));
     }
 }
 
