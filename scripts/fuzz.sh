@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds build/fuzz (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs fuzz targets, each in a process of its own, all at once.
+# and runs fuzz targets, each in a process of its own, at most VECTRIM_JOBS at
+# once (default: one per processor).
 #
 #   scripts/fuzz.sh [LIBFUZZER-OPTION...] [TARGET...]
 #
@@ -13,8 +14,8 @@
 # it adds those it finds; its output goes to build/fuzz/logs/TARGET.log.
 # With --seeds-only (as scripts/test.sh runs it) a target starts from its seeds
 # alone with a fixed random seed, and what it finds is dropped, so every run
-# makes the same inputs. At most VECTRIM_JOBS targets run at once. A target that faults or finds a property broken
-# writes the input to build/fuzz/artifacts/TARGET/ and the run fails (exit 1);
+# makes the same inputs. A target that faults or finds a property broken writes
+# the input to build/fuzz/artifacts/TARGET/ and the run fails (exit 1);
 # `build/fuzz/fuzz/fuzz_TARGET FILE` replays it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,7 +43,11 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVECTRIM_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" >/dev/null
+# The build's output only when it fails.
+if ! out="$(cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" 2>&1)"; then
+  printf '%s\n' "$out" >&2
+  exit 1
+fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

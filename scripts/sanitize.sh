@@ -10,7 +10,11 @@ build="$root/build/sanitize"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVECTRIM_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+# The build's output only when it fails.
+if ! out="$(cmake --build "$build" -j "$jobs" 2>&1)"; then
+  printf '%s\n' "$out" >&2
+  exit 1
+fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
