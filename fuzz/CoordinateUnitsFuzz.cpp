@@ -8,7 +8,8 @@
 // the exact product: halves away from zero) either fits a signed 32-bit
 // integer, and MilsToDbu / MmToDbu give it and a move pass from 0 to the text
 // moves by it, or it does not, and the pass refuses with "Coordinates out of
-// range!" before any bridge call.
+// range!" before any bridge call (while the conversion itself wraps as
+// CoordinateUnits.h says).
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -95,11 +96,16 @@ void CheckUnit(const std::string& text, float value, int32_t units) {
     const bool fits = whole >= -2147483648.0 && whole <= 2147483647.0;
     FUZZ_REQUIRE(DbuInRange(RoundToDbu(product)) == fits, "%.17g %s: DbuInRange says %d", static_cast<double>(value),
                  mils ? "mils" : "mm", !fits);
-    if (fits) {
-        const int32_t dbu = mils ? MilsToDbu(value) : MmToDbu(value);
-        FUZZ_REQUIRE(dbu == static_cast<int32_t>(whole), "%.17g %s gives %d DBU, not %.0f", static_cast<double>(value),
-                     mils ? "mils" : "mm", dbu, whole);
+    // Outside the range the conversion wraps as CoordinateUnits.h says: the
+    // low 32 bits of the whole number truncated to 64 bits; 0 for an infinity
+    // or a magnitude from 2^63.
+    int32_t want = 0;
+    if (std::fabs(whole) < 9223372036854775808.0) {
+        want = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole))));
     }
+    const int32_t dbu = mils ? MilsToDbu(value) : MmToDbu(value);
+    FUZZ_REQUIRE(dbu == want, "%.17g %s gives %d DBU, not %d", static_cast<double>(value), mils ? "mils" : "mm", dbu,
+                 want);
 
     FormState form;
     form.m_strFromX = form.m_strFromY = form.m_strToY = "0";
