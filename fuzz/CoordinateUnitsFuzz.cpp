@@ -24,13 +24,9 @@
 #include "FormState.h"
 #include "FuzzCheck.h"
 #include "MovePass.h"
+#include "PassCall.h"
 
 namespace {
-
-// The one place the harness calls the pass.
-MoveMessage RunPass(const FormState& form, DbxContext& context, DbxBridge& bridge) {
-    return RunMovePass(form, context, bridge);
-}
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -26,16 +26,12 @@
 #include "FormState.h"
 #include "FuzzCheck.h"
 #include "MovePass.h"
+#include "PassCall.h"
 #include "ScriptedBridge.h"
 
 namespace {
 
 using Op = ScriptedBridge::Op;
-
-// The one place the harness calls the pass.
-MoveMessage RunPass(const FormState& form, DbxContext& context, DbxBridge& bridge) {
-    return RunMovePass(form, context, bridge);
-}
 
 int32_t Toggle(FuzzedDataProvider& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
