@@ -12,6 +12,14 @@ for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
 # 32-bit Wine: the loader for i386 programs
 dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
 command -v wine >/dev/null 2>&1 || missing=1
+# clang with libFuzzer and the sanitizer runtimes (build/fuzz, build/sanitize)
+clang_runtimes_present() {
+  local dir
+  command -v clang++ >/dev/null 2>&1 || return 1
+  dir="$(clang++ -print-resource-dir 2>/dev/null)/lib"
+  [ -n "$(find "$dir" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | head -n 1)" ]
+}
+clang_runtimes_present || missing=1
 
 if [ "$missing" = 0 ]; then
   exit 0
@@ -35,4 +43,16 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
   g++-mingw-w64-i686 binutils-mingw-w64-i686 \
   wine wine32:i386 \
   xvfb xdotool x11-utils xauth zip python3 \
-  librsvg2-bin
+  librsvg2-bin clang
+# The runtimes come in a package of clang's major version: libclang-rt-14-dev
+# on Debian 12, libclang-rt-19-dev on Debian 13.
+if ! clang_runtimes_present; then
+  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  for p in "libclang-rt-$clang_major-dev" libclang-rt-dev; do
+    if apt-cache show "$p" >/dev/null 2>&1; then
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$p"
+      break
+    fi
+  done
+  clang_runtimes_present || { echo "setup: no libFuzzer runtime for clang $clang_major" >&2; exit 1; }
+fi

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds build/sanitize (clang, AddressSanitizer and UndefinedBehaviorSanitizer,
+# stopping at the first report) and runs the native tests in it. The
+# benchmarks are not built there.
+#   scripts/sanitize.sh [CTEST-OPTION...]    e.g. -R '^move_pass_tests$'
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+build="$root/build/sanitize"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVECTRIM_SANITIZE=ON >/dev/null
+# The build's output only when it fails.
+if ! out="$(cmake --build "$build" -j "$jobs" 2>&1)"; then
+  printf '%s\n' "$out" >&2
+  exit 1
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
