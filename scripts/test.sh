@@ -20,9 +20,9 @@ step setsid ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
 # Sanitizers and fuzz targets (build/sanitize, build/fuzz; clang).
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-own_run "$root/scripts/sanitize.sh"
+step "$root/scripts/sanitize.sh"
 echo "== fuzz targets, a fixed number of runs each from their seeds"
-own_run "$root/scripts/fuzz.sh" --seeds-only -runs=20000
+step "$root/scripts/fuzz.sh" --seeds-only -runs=20000
 
 echo "== Windows tests under Wine"
 # One clear message, instead of every Windows test failing alike, when no
