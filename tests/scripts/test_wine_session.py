@@ -70,8 +70,17 @@ def wait_until(condition, seconds):
     return True
 
 
+def unshare_flags(*flags):
+    """FLAGS for unshare where it can make those namespaces, else None. A
+    chroot whose / is no mount point needs the propagation left unchanged."""
+    for extra in ([], ["--propagation", "unchanged"]):
+        if subprocess.run(["unshare", *flags, *extra, "true"], capture_output=True).returncode == 0:
+            return [*flags, *extra]
+    return None
+
+
 def can_unshare(*flags):
-    return subprocess.run(["unshare", *flags, "true"], capture_output=True).returncode == 0
+    return unshare_flags(*flags) is not None
 
 
 def session_env(changes=None):
@@ -264,7 +273,8 @@ class FilesystemTest(unittest.TestCase):
     filesystem of its own, and reaches what the caller keeps under /tmp."""
 
     def test_session_across_filesystems_from_a_clone_under_tmp(self):
-        if os.geteuid() != 0 or not can_unshare("--mount"):
+        flags = unshare_flags("--mount")
+        if os.geteuid() != 0 or not flags:
             self.skipTest("mounting the test's filesystems needs root and a mount namespace")
         # The machine's template, so that no new one is made for the new HOME.
         template = subprocess.run(
@@ -274,8 +284,10 @@ class FilesystemTest(unittest.TestCase):
         base = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, base, True)
         script = r'''
-set -e
 base="$1" template="$2" scripts="$3"
+# The test's mounts stay in its namespace, or it does not run.
+mount --make-rprivate / 2>/dev/null || mount --make-rprivate /tmp 2>/dev/null || exit 77
+set -e
 for d in clone tmpdir home; do mkdir "$base/$d"; mount -t tmpfs tmpfs "$base/$d"; done
 cp -r "$scripts" "$base/clone/scripts"
 echo kept >"$base/tmpdir/kept"
@@ -286,9 +298,11 @@ TMPDIR="$base/tmpdir" HOME="$base/home" VECTRIM_WINE_TEMPLATE="$template" script
   wine cmd.exe /c echo ran; echo written >"$1/home/written"' sh "$base" "$template"
 echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
 '''
-        done = subprocess.run(["unshare", "--mount", "bash", "-c", script, "bash", base, template, SCRIPTS],
+        done = subprocess.run(["unshare", *flags, "bash", "-c", script, "bash", base, template, SCRIPTS],
                               env=session_env({"XDG_CACHE_HOME": None}), capture_output=True, text=True,
                               timeout=300)
+        if done.returncode == 77:
+            self.skipTest("the test's mounts cannot be kept private here")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         report = dict(word.split("=", 1) for word in done.stdout.split() if "=" in word)
         self.assertIn("ran", done.stdout)
@@ -308,7 +322,8 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
             with self.subTest(name):
                 if os.geteuid() == 0 and env.get("HOME"):
                     # Root writes anywhere; an immutable folder it cannot.
-                    if subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
+                    if not shutil.which("chattr") or \
+                            subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
                         continue
                     self.addCleanup(subprocess.run, ["chattr", "-i", read_only])
                 elif env.get("HOME"):
