@@ -130,6 +130,9 @@ if [ "${VECTRIM_SESSION_INSIDE:-}" = 1 ]; then
   exit "$status"
 fi
 
+# A prefix of the caller's that Wine is still to make is made out here, so
+# that it is the caller's /tmp that keeps it.
+[ -z "${WINEPREFIX:-}" ] || mkdir -p "$WINEPREFIX" || fail "cannot make the Wine prefix $WINEPREFIX"
 # Which namespaces this machine gives: the caller's display keeps its network.
 ns=(--pid --fork --kill-child --mount)
 [ -n "${DISPLAY:-}" ] || ns+=(--net)

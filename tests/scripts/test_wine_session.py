@@ -312,6 +312,18 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
         self.assertEqual(report["home"], report["outer_home"])
         self.assertEqual(len({report["prefix"], report["tmp"], report["template"]}), 3, report)
 
+    def test_a_prefix_of_the_callers_under_tmp_is_the_callers(self):
+        # Also one that Wine is still to make: it must not be made in the
+        # session's private /tmp and go with it.
+        tmp = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        prefix = os.path.join(tmp, "new", "prefix")
+        done = subprocess.run([SESSION, "sh", "-c", 'echo kept >"$WINEPREFIX/kept"'],
+                              env=session_env({"WINEPREFIX": prefix}), capture_output=True, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.exists(os.path.join(prefix, "kept")), "the caller's prefix was not written")
+
     def test_cache_folder_where_home_cannot_be_written(self):
         tmp = tempfile.mkdtemp(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, tmp, True)
