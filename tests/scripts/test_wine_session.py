@@ -48,6 +48,27 @@ sleep 600 | wine cmd.exe /k
 '''
 
 
+# A command's first step: it notes its namespace in "$1/$2" and goes on once
+# the test has created "$1/go".
+GO_AFTER_NS = ('readlink /proc/self/ns/pid >"$1/$2.new"; mv "$1/$2.new" "$1/$2"; '
+               'while [ ! -e "$1/go" ]; do sleep 0.05; done; ')
+
+
+def wait_for_namespace(test, path, session, go=True):
+    """The namespace a session notes in PATH, held open; then the session
+    goes on (at once, or when the test creates the go file itself)."""
+    if not wait_until(lambda: os.path.exists(path) or session.poll() is not None, 180) \
+            or not os.path.exists(path):
+        session.kill()
+        test.fail("the session did not start:\n" + session.communicate()[1])
+    with open(path) as f:
+        namespace = f.read().strip()
+    pin_namespace(test, namespace)
+    if go:
+        open(os.path.join(os.path.dirname(path), "go"), "w").close()
+    return namespace
+
+
 def namespace_pids(namespace):
     found = []
     for name in os.listdir("/proc"):
@@ -58,6 +79,38 @@ def namespace_pids(namespace):
             except OSError:
                 pass
     return found
+
+
+def pin_namespace(test, namespace):
+    """Holds the namespace open while the test runs, so that its number is
+    not given to a new namespace once it has ended (the kernel reuses the
+    numbers of freed ones at once, and other sessions may be starting)."""
+    for pid in namespace_pids(namespace):
+        try:
+            fd = os.open("/proc/%d/ns/pid" % pid, os.O_RDONLY)
+        except OSError:
+            continue
+        if os.readlink("/proc/self/fd/%d" % fd) == namespace:
+            test.addCleanup(os.close, fd)
+            return
+        os.close(fd)
+    test.fail("no process found in the session's namespace " + namespace)
+
+
+# Sessions the test started; a test run that is interrupted kills them.
+_started = []
+
+
+def start(args, **options):
+    proc = subprocess.Popen(args, **options)
+    _started.append(proc)
+    return proc
+
+
+def _on_end_signal(number, _frame):
+    for proc in _started:
+        proc.kill()
+    sys.exit(128 + number)
 
 
 def wait_until(condition, seconds):
@@ -104,7 +157,7 @@ class Long:
         os.chmod(self.report, 0o777)
         test.addCleanup(shutil.rmtree, self.report, True)
         self.marker = "vectrim-session-marker-" + uuid.uuid4().hex
-        self.proc = subprocess.Popen(
+        self.proc = start(
             [*wrap, session, "sh", "-c", LONG_RUNNING, "sh", self.report, self.marker],
             env=env or session_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.report, "errors"), "w"), start_new_session=new_group)
@@ -118,7 +171,7 @@ class Long:
             test.fail("the session failed:\n" + (self.read("errors") or ""))
         test.assertIn("ran", self.read("ran"))
         self.namespace = self.read("ns")
-        test.assertTrue(namespace_pids(self.namespace), "no process found in the session's namespace")
+        pin_namespace(test, self.namespace)
 
     def read(self, name):
         try:
@@ -168,14 +221,14 @@ class EndTest(NamespaceCase):
     def test_finished_session_leaves_nothing_and_gives_the_command_status(self):
         report = tempfile.mkdtemp(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, report, True)
-        done = subprocess.run(
-            [SESSION, "sh", "-c", 'readlink /proc/self/ns/pid >"$1/ns"; wineserver -p; '
-             'wine cmd.exe /c echo ran; sh -c \'trap "" TERM; exec sleep 600\' & exit 3', "sh", report],
-            env=session_env(), capture_output=True, text=True, timeout=120)
-        self.assertEqual(done.returncode, 3, done.stderr)
-        self.assertIn("ran", done.stdout)
-        with open(os.path.join(report, "ns")) as f:
-            namespace = f.read().strip()
+        session = start(
+            [SESSION, "sh", "-c", GO_AFTER_NS + 'wineserver -p; wine cmd.exe /c echo ran; '
+             'sh -c \'trap "" TERM; exec sleep 600\' & exit 3', "sh", report, "ns"],
+            env=session_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        namespace = wait_for_namespace(self, os.path.join(report, "ns"), session)
+        out, err = session.communicate(timeout=120)
+        self.assertEqual(session.returncode, 3, err)
+        self.assertIn("ran", out)
         # Right when the session has ended, not after a grace time.
         self.assertEqual(namespace_pids(namespace), [])
 
@@ -184,23 +237,21 @@ class CrowdTest(NamespaceCase):
     def test_twenty_sessions_at_once_all_start_and_end_clean(self):
         report = tempfile.mkdtemp(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, report, True)
-        command = ('readlink /proc/self/ns/pid >"$1/ns.$2"; : >"/tmp/$3"; '
-                   'echo "display=$DISPLAY"; wine cmd.exe /c echo ran-$2')
+        command = GO_AFTER_NS + ': >"/tmp/$3"; echo "display=$DISPLAY"; wine cmd.exe /c echo ran-$2'
         marker = "vectrim-session-marker-" + uuid.uuid4().hex
-        sessions = [subprocess.Popen([SESSION, "sh", "-c", command, "sh", report, str(n), marker],
-                                     env=session_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     stdin=subprocess.DEVNULL, text=True) for n in range(20)]
+        sessions = [start([SESSION, "sh", "-c", command, "sh", report, "ns.%d" % n, marker],
+                          env=session_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, text=True) for n in range(20)]
+        namespaces = {wait_for_namespace(self, os.path.join(report, "ns.%d" % n), session, go=False)
+                      for n, session in enumerate(sessions)}
+        self.assertEqual(len(namespaces), 20)
+        open(os.path.join(report, "go"), "w").close()
         for n, session in enumerate(sessions):
             out, err = session.communicate(timeout=300)
             self.assertEqual(session.returncode, 0, "session %d: %s" % (n, err))
             # Each its own display :0, in a network namespace of its own.
             self.assertIn("display=:0", out)
-            self.assertIn("ran-%d" % n, out)
-        namespaces = set()
-        for n in range(20):
-            with open(os.path.join(report, "ns.%d" % n)) as f:
-                namespaces.add(f.read().strip())
-        self.assertEqual(len(namespaces), 20)
+            self.assertIn("ran-ns.%d" % n, out)
         self.assertEqual([ns for ns in namespaces if namespace_pids(ns)], [])
         self.assertFalse(os.path.exists("/tmp/" + marker))
 
@@ -353,6 +404,8 @@ GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTes
           "user": [UserTest], "plain": [PlainSessionTest]}
 
 if __name__ == "__main__":
+    for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(end_signal, _on_end_signal)
     if len(sys.argv) != 2 or sys.argv[1] not in GROUPS:
         sys.exit("usage: test_wine_session.py " + "|".join(GROUPS))
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
