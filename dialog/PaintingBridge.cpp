@@ -10,14 +10,23 @@ const int MAX_PAINT_MESSAGES = 64;
 }  // namespace
 
 PaintingBridge::PaintingBridge(DbxBridge& host, HWND window)
-    : ForwardingBridge(host), m_hWnd(window), m_lastPaint(GetTickCount())
+    : ForwardingBridge(host), m_hWnd(window)
 {
+    QueryPerformanceFrequency(&m_frequency);
+    QueryPerformanceCounter(&m_lastPaint);
 }
 
 int32_t PaintingBridge::AfterCall(const DbxCall&, int32_t result)
 {
-    if (GetTickCount() - m_lastPaint >= PAINT_INTERVAL_MS) Paint();
+    if (SinceLastPaint() >= PAINT_INTERVAL_MS) Paint();
     return result;
+}
+
+DWORD PaintingBridge::SinceLastPaint() const
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<DWORD>((now.QuadPart - m_lastPaint.QuadPart) * 1000 / m_frequency.QuadPart);
 }
 
 // The filter takes the paint messages of the dialog and of its child windows.
@@ -27,5 +36,5 @@ void PaintingBridge::Paint()
     for (int i = 0; i < MAX_PAINT_MESSAGES && PeekMessageA(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
         DispatchMessageA(&msg);
     }
-    m_lastPaint = GetTickCount();
+    QueryPerformanceCounter(&m_lastPaint);
 }

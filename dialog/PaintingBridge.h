@@ -26,8 +26,10 @@
 class PaintingBridge : public ForwardingBridge {
 public:
     // Below 100 ms, so that with calls shorter than the rest the dialog is
-    // painted at least every 100 ms (GetTickCount moves in steps of up to
-    // about 16 ms).
+    // painted at least every 100 ms. The interval is measured with the
+    // performance counter: GetTickCount moves in steps of up to about 16 ms,
+    // and under Wine it lags further behind (after a Sleep(80) it had moved
+    // by as little as 65 ms), all the more on a busy machine.
     static constexpr DWORD PAINT_INTERVAL_MS = 50;
 
     // host carries the calls; window is the dialog to keep painted.
@@ -41,6 +43,10 @@ protected:
 private:
     void Paint();
 
+    // Milliseconds since the last painting.
+    DWORD SinceLastPaint() const;
+
     HWND m_hWnd;
-    DWORD m_lastPaint;
+    LARGE_INTEGER m_frequency;
+    LARGE_INTEGER m_lastPaint;
 };
