@@ -60,10 +60,12 @@ start_xvfb() {
 # beside the template (see wine-template.sh).
 make_prefix() {
   template_make "$template" || exit 1
-  if [ "$1" = namespace ] && mkdir -p /tmp/.prefix/upper /tmp/.prefix/work /tmp/wine-prefix \
-    && mount -t overlay overlay -o "lowerdir=$template,upperdir=/tmp/.prefix/upper,workdir=/tmp/.prefix/work" \
-      /tmp/wine-prefix 2>/dev/null; then
-    own_prefix=/tmp/wine-prefix
+  local layers
+  if [ "$1" = namespace ] && layers="$(mktemp -d /tmp/wine-prefix.XXXXXX)" \
+    && mkdir "$layers/upper" "$layers/work" "$layers/prefix" \
+    && mount -t overlay overlay -o "lowerdir=$template,upperdir=$layers/upper,workdir=$layers/work" \
+      "$layers/prefix" 2>/dev/null; then
+    own_prefix="$layers/prefix"
   else
     template_copy "$template" || exit 1
   fi
@@ -109,6 +111,8 @@ if [ "${VECTRIM_SESSION_INSIDE:-}" = 1 ]; then
     case "$path" in /tmp/?*) ;; *) continue ;; esac
     name="${path#/tmp/}"
     name="${name%%/*}"
+    # The caller's X sockets only for the caller's display.
+    [ "$name" != .X11-unix ] || [ -n "${DISPLAY:-}" ] || continue
     [ ! -e "/tmp/$name" ] && [ -e "/proc/self/fd/9/$name" ] || continue
     if [ -d "/proc/self/fd/9/$name" ]; then mkdir "/tmp/$name"; else : >"/tmp/$name"; fi
     mount --rbind -c "/proc/self/fd/9/$name" "/tmp/$name" || fail "cannot reach /tmp/$name in the session"
