@@ -168,6 +168,10 @@ cleanup() {
   if [ -n "$own_prefix" ]; then
     wineserver -k 2>/dev/null
     timeout 10 wineserver -w 2>/dev/null
+    # Debian's Wine names its server's folder in /tmp there; the ended
+    # server leaves its lock in it.
+    server="$(cat "$own_prefix/wineserver" 2>/dev/null)"
+    [[ "$server" =~ ^wine-[A-Za-z0-9]+$ ]] && rm -rf "/tmp/$server"
     rm -rf "$own_prefix"
   fi
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null

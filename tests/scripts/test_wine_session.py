@@ -300,6 +300,7 @@ PATH="$1:$PATH" env -u DISPLAY -u WINEPREFIX "$2" sh -c 'echo "display=$DISPLAY 
 echo "status=$?"
 cat /proc/[0-9]*/comm 2>/dev/null | grep -E '^(Xvfb|wine.*|.*\.exe)$' | sed 's/^/running=/'
 ls /tmp/.X11-unix | sed 's/^/socket=/'
+ls /tmp | grep -E '^wine-[A-Za-z0-9]+$' | sed 's/^/server=/'
 '''
         done = subprocess.run([SESSION, "bash", "-c", script, "bash", fake, SESSION],
                               env=session_env(), capture_output=True, text=True, timeout=300)
@@ -317,6 +318,8 @@ ls /tmp/.X11-unix | sed 's/^/socket=/'
         running = [line for line in out.splitlines() if line.startswith("running=")]
         self.assertEqual(running, ["running=Xvfb"], "processes of the plain session left")
         self.assertEqual([line for line in out.splitlines() if line.startswith("socket=")], ["socket=X0"])
+        self.assertEqual([line for line in out.splitlines() if line.startswith("server=")], [],
+                         "the plain session's wineserver folder is left in /tmp")
 
 
 class FilesystemTest(unittest.TestCase):
