@@ -88,15 +88,12 @@ check=0
 [ "${1:-}" = --check ] && check=1
 [ $# -ge 1 ] || { echo "usage: wine-session.sh COMMAND [ARGS...] | --check" >&2; exit 2; }
 own_prefix="" xvfb_pid="" template=""
-if [ -z "${WINEPREFIX:-}" ]; then
-  template="$(template_path)" || exit 1
-fi
 
 if [ "${VECTRIM_SESSION_INSIDE:-}" = 1 ]; then
-  # The namespace's first process: private mounts, then the session.
-  unset VECTRIM_SESSION_INSIDE
-  kind="$VECTRIM_SESSION_KIND"
-  unset VECTRIM_SESSION_KIND
+  # The namespace's first process: private mounts, then the session. What
+  # the top process found out comes in its environment.
+  kind="$VECTRIM_SESSION_KIND" template="$VECTRIM_SESSION_TEMPLATE"
+  unset VECTRIM_SESSION_INSIDE VECTRIM_SESSION_KIND VECTRIM_SESSION_TEMPLATE
   mount --make-rprivate / 2>/dev/null || mount --make-rprivate /tmp 2>/dev/null
   mount -t proc proc /proc
   keep=("$PWD" "$here" "$@")
@@ -134,9 +131,14 @@ if [ "${VECTRIM_SESSION_INSIDE:-}" = 1 ]; then
   exit "$status"
 fi
 
+# Without a prefix of the caller's, a private one is made from the template.
 # A prefix of the caller's that Wine is still to make is made out here, so
 # that it is the caller's /tmp that keeps it.
-[ -z "${WINEPREFIX:-}" ] || mkdir -p "$WINEPREFIX" || fail "cannot make the Wine prefix $WINEPREFIX"
+if [ -z "${WINEPREFIX:-}" ]; then
+  template="$(template_path)" || exit 1
+else
+  mkdir -p "$WINEPREFIX" || fail "cannot make the Wine prefix $WINEPREFIX"
+fi
 # Which namespaces this machine gives: the caller's display keeps its network.
 ns=(--pid --fork --kill-child --mount)
 [ -n "${DISPLAY:-}" ] || ns+=(--net)
@@ -150,7 +152,7 @@ if unshare "${ns[@]}" true 2>/dev/null \
   || { ns+=(--propagation unchanged); unshare "${ns[@]}" true 2>/dev/null; }; then
   # A chroot whose / is no mount point needs the propagation unchanged; the
   # session then makes its mounts private itself.
-  VECTRIM_SESSION_INSIDE=1 VECTRIM_SESSION_KIND="$kind" \
+  VECTRIM_SESSION_INSIDE=1 VECTRIM_SESSION_KIND="$kind" VECTRIM_SESSION_TEMPLATE="$template" \
     setpriv --pdeathsig KILL unshare "${ns[@]}" -- "$BASH" "$here/wine-session.sh" "$@" <&0 &
   session=$!
   for signal in HUP:129 INT:130 TERM:143; do
