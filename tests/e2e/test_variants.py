@@ -61,28 +61,33 @@ class HostBuildTest(e2e.VectrimTestCase):
         for missing, _ in OPERATIONS:
             with self.subTest(missing):
                 run = self.vectrim(dll=e2e.host_variant("no-" + missing)).start()
-                box = run.wait_message()
-                self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
-                # Only the box is on screen: the dialog is still hidden.
-                self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
-                self.assertFalse(self.probe.dialog()["visible"])
-                run.answer_with_return(box)
-                run.wait_exit()
-                self.assertEqual(run.journal_lines(), [], "no call reaches an incomplete library")
+                try:
+                    box = run.wait_message()
+                    self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
+                    # Only the box is on screen: the dialog is still hidden.
+                    self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
+                    self.assertFalse(self.probe.dialog()["visible"])
+                    run.answer_with_return(box)
+                    run.wait_exit()
+                    self.assertEqual(run.journal_lines(), [], "no call reaches an incomplete library")
 
-                status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
-                self.assertEqual(status, 3, out)
-                for name, bytes_ in OPERATIONS:
-                    if name == missing:
-                        row = "NOT FOUND (looked for {0}, _{0}@{1}, {0}@{1}, _{0})\n".format(name, bytes_)
-                    else:
-                        row = "%-26snot called" % name
-                    self.assertIn("\n  %-23s%s" % (name, row), out)
-                # The report ends there: no design is looked at.
-                self.assertTrue(out.endswith("\nThis Dbx32.dll lacks %s: Vectrim cannot use it, says "
-                                             "\"%s\" and ends.\n" % (missing, CONNECTION_TEXT.replace("\n", " "))),
-                                out)
-                self.assertEqual(run.journal_lines(), [])
+                    status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
+                    self.assertEqual(status, 3, out)
+                    for name, bytes_ in OPERATIONS:
+                        if name == missing:
+                            row = "NOT FOUND (looked for {0}, _{0}@{1}, {0}@{1}, _{0})\n".format(name, bytes_)
+                        else:
+                            row = "%-26snot called" % name
+                        self.assertIn("\n  %-23s%s" % (name, row), out)
+                    # The report ends there: no design is looked at.
+                    self.assertTrue(out.endswith("\nThis Dbx32.dll lacks %s: Vectrim cannot use it, says "
+                                                 "\"%s\" and ends.\n" % (missing, CONNECTION_TEXT.replace("\n", " "))),
+                                    out)
+                    self.assertEqual(run.journal_lines(), [])
+                finally:
+                    # A run gone wrong leaves no window to the next one.
+                    run.kill()
+                    e2e.wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
 
 
 if __name__ == "__main__":
