@@ -32,8 +32,15 @@ public:
     // by as little as 65 ms), all the more on a busy machine.
     static constexpr DWORD PAINT_INTERVAL_MS = 50;
 
-    // host carries the calls; window is the dialog to keep painted.
-    PaintingBridge(DbxBridge& host, HWND window);
+    // Milliseconds on a clock that never goes back.
+    using Clock = uint64_t (*)();
+
+    // The performance counter in milliseconds: the clock of the dialog's passes.
+    static uint64_t PerformanceCounterMs();
+
+    // host carries the calls; window is the dialog to keep painted; clock
+    // tells the time (a test may hand one it sets itself).
+    PaintingBridge(DbxBridge& host, HWND window, Clock clock = &PerformanceCounterMs);
 
 protected:
     // After every call: paints when the interval has passed, and hands the
@@ -43,10 +50,7 @@ protected:
 private:
     void Paint();
 
-    // Milliseconds since the last painting.
-    DWORD SinceLastPaint() const;
-
     HWND m_hWnd;
-    LARGE_INTEGER m_frequency;
-    LARGE_INTEGER m_lastPaint;
+    Clock m_clock;
+    uint64_t m_lastPaint;
 };

@@ -46,8 +46,9 @@ std::vector<MonitorArea> SystemMonitors();
 
 // Where the monitors come from: SystemMonitors, unless a test sets a list of
 // its own (a null list restores the system's). Wine under Xvfb shows one
-// monitor whose work area is the whole screen; a set list shows what a second
-// monitor or a task bar does to the kept position.
+// monitor, whose work area is the whole screen unless the X root window's
+// _NET_WORKAREA says otherwise (as the end-to-end test of the work area sets
+// it); a set list shows what a second monitor does to the kept position.
 void SetMonitorList(MonitorList list);
 
 // The work area of every monitor of the list, in its order.

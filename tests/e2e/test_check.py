@@ -4,6 +4,7 @@ design."""
 
 import os
 import shutil
+from unittest import mock
 
 import vectrim_e2e as e2e
 
@@ -68,13 +69,35 @@ class CheckToolTest(e2e.VectrimTestCase):
         self.assertIn("TCloseDesign: called once", out)
         self.assertNotIn("Selected items", out)
 
+    def test_without_library_the_whole_report(self):
+        # PATH as Wine makes it: WINEPATH's folders first (an empty entry is
+        # no folder), then those of Wine's own prefix.
         bare = self.new_folder()
-        status, out = e2e.run_check(bare)
+        with mock.patch.dict(os.environ, {"WINEPATH": "C:\\Path One;;D:\\two"}):
+            status, out = e2e.run_check(bare)
         self.assertEqual(status, 2, out)
-        self.assertIn("Dbx32.dll: not found", out)
-        # The program's folder comes first.
-        self.assertIn(("Looked for it in these folders, in this order:\n  %s\n" % e2e.to_windows_path(bare)).lower(),
-                      out.lower())
+        self.assertNotIn("\0", out)
+        lines = out.split("\n")
+        self.assertEqual(lines[:3], ["Vectrim check: Dbx32.dll as Vectrim loads it",
+                                     "Dbx32.dll: not found (Windows error 126)",
+                                     "Looked for it in these folders, in this order:"], out)
+        # Every folder of the search, then the advice, and nothing after it:
+        # the report goes on past the last folder of PATH.
+        self.assertEqual(lines[-3:], [
+            "Without it Vectrim says \"Communication with PCAD PCB cannot be established!\" and ends.",
+            "Put Vectrim.exe (and this tool) into the folder that holds the editor's Dbx32.dll, or start them in "
+            "that folder.",
+            ""], out)
+        folders = lines[3:-3]
+        self.assertTrue(all(f.startswith("  ") and f.strip() == f[2:] and f.strip() for f in folders), out)
+        folders = [f[2:] for f in folders]
+        here = e2e.to_windows_path(bare).lower()
+        # The program's folder, the system folder, the 16-bit system folder,
+        # the Windows folder, the current folder, then PATH.
+        self.assertEqual(folders[0].lower(), here)
+        self.assertEqual(folders[2].lower(), folders[3].lower() + "\\system", out)
+        self.assertEqual(folders[4].lower(), here)
+        self.assertEqual(folders[5:7], ["C:\\Path One", "D:\\two"], out)
         self.assertNotIn("TOpenDesign", out)
 
 

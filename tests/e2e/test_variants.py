@@ -1,6 +1,7 @@
 """Vectrim.exe and vectrim-check.exe with the simulated host's Dbx32.dll
 built in the ways other compilers and settings build it: stdcall or cdecl,
-plain or decorated export names, and a library that lacks one operation."""
+plain or decorated export names, and libraries that each lack one of the
+eight operations."""
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (DBU_PER_MIL, IDC_TO_X, IDC_TO_Y, CONNECTION_CAPTION, CONNECTION_TEXT,
@@ -55,24 +56,38 @@ class HostBuildTest(e2e.VectrimTestCase):
                     self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
 
     def test_library_lacking_an_operation_gives_the_connection_error(self):
-        run = self.vectrim(dll=e2e.host_variant("no-TMoveVia")).start()
-        box = run.wait_message()
-        self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
-        # Only the box is on screen: the dialog is still hidden.
-        self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
-        self.assertFalse(self.probe.dialog()["visible"])
-        run.answer_with_return(box)
-        run.wait_exit()
-        self.assertEqual(run.journal_lines(), [], "no call reaches an incomplete library")
+        # A build without each of the eight in turn: the binding must judge
+        # every operation, not the last one found or tried.
+        for missing, _ in OPERATIONS:
+            with self.subTest(missing):
+                run = self.vectrim(dll=e2e.host_variant("no-" + missing)).start()
+                try:
+                    box = run.wait_message()
+                    self.assertMessage(box, CONNECTION_TEXT, caption=CONNECTION_CAPTION, icon="hand")
+                    # Only the box is on screen: the dialog is still hidden.
+                    self.assertEqual([w["hwnd"] for w in self.probe.windows()], [box["hwnd"]])
+                    self.assertFalse(self.probe.dialog()["visible"])
+                    run.answer_with_return(box)
+                    run.wait_exit()
+                    self.assertEqual(run.journal_lines(), [], "no call reaches an incomplete library")
 
-        status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
-        self.assertEqual(status, 3, out)
-        self.assertIn("  TMoveVia               NOT FOUND (looked for TMoveVia, _TMoveVia@16, TMoveVia@16, "
-                      "_TMoveVia)\n", out)
-        self.assertIn("  TMoveLine              TMoveLine", out)
-        self.assertIn("This Dbx32.dll lacks TMoveVia: Vectrim cannot use it", out)
-        self.assertNotIn("TOpenDesign: ", out)
-        self.assertEqual(run.journal_lines(), [])
+                    status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
+                    self.assertEqual(status, 3, out)
+                    for name, bytes_ in OPERATIONS:
+                        if name == missing:
+                            row = "NOT FOUND (looked for {0}, _{0}@{1}, {0}@{1}, _{0})\n".format(name, bytes_)
+                        else:
+                            row = "%-26snot called" % name
+                        self.assertIn("\n  %-23s%s" % (name, row), out)
+                    # The report ends there: no design is looked at.
+                    self.assertTrue(out.endswith("\nThis Dbx32.dll lacks %s: Vectrim cannot use it, says "
+                                                 "\"%s\" and ends.\n" % (missing, CONNECTION_TEXT.replace("\n", " "))),
+                                    out)
+                    self.assertEqual(run.journal_lines(), [])
+                finally:
+                    # A run gone wrong leaves no window to the next one.
+                    run.kill()
+                    e2e.wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
   check_package.py PACKAGE.zip
 
 - it holds Vectrim.exe, README.txt and SHA256SUMS.txt;
+- README.txt ends every line, its last included, in CR LF (Notepad before
+  Windows 10 shows a text with LF line ends as one line);
 - SHA256SUMS.txt names every other file of the zip once, with its SHA-256;
 - every program in it is stripped (no debug sections, no symbol table) and
   imports only libraries that come with Windows.
@@ -49,6 +51,14 @@ class PackageTest(unittest.TestCase):
         for name in ("Vectrim.exe", "README.txt", CHECKSUMS):
             self.assertIn(name, self.names)
         self.assertEqual(len(self.names), len(set(self.names)))
+
+    def test_readme_lines_end_in_cr_lf(self):
+        with open(self.path("README.txt"), "rb") as f:
+            text = f.read()
+        self.assertGreater(text.count(b"\r\n"), 10)
+        self.assertTrue(text.endswith(b"\r\n"), "the last line ends in CR LF")
+        bare = text.replace(b"\r\n", b"")
+        self.assertEqual((bare.count(b"\n"), bare.count(b"\r")), (0, 0), "an LF or CR alone")
 
     def test_checksums_cover_every_file(self):
         listed = {}

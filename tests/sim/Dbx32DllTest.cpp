@@ -376,21 +376,33 @@ TEST(Dbx32DllVariants, EachBuildIsBoundAndCalledInItsConvention) {
     ClearEnv("VECTRIM_SIM_LOG");
 }
 
-// A build that lacks one operation is loaded but not bound: no call reaches it.
+// A build that lacks any one of the eight operations is loaded but not bound:
+// no call reaches it, and the binding names every operation it found.
 TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
     simtest::TempFolder folder;
     const std::string journal = folder.File("journal.txt");
     SetEnv("VECTRIM_SIM_JOURNAL", journal);
-    Dll dll(BuildPath(VECTRIM_SIM_VARIANTS_DIR) + "\\no-TMoveVia\\Dbx32.dll");
-    EXPECT_TRUE(dll.IsLoaded());
-    EXPECT_FALSE(dll.Complete());
-    EXPECT_EQ(dll.ExportName(DBX_OP_MOVE_VIA), "");
-    EXPECT_EQ(dll.ExportName(DBX_OP_MOVE_LINE), "TMoveLine");
-    DbxContext context;
-    EXPECT_EQ(dll.TOpenDesign(0, 16000, "pcb", &context), Dbx32Binding::UNAVAILABLE);
-    EXPECT_EQ(dll.TCloseDesign(&context, ""), Dbx32Binding::UNAVAILABLE);
-    EXPECT_EQ(dll.Convention(DBX_OP_OPEN_DESIGN), DbxConvention::NotCalled);
-    EXPECT_FALSE(simtest::fs::exists(journal));
+    for (int missing = 0; missing < DBX_OPERATION_COUNT; ++missing) {
+        const std::string name = DbxOperationName(static_cast<DbxOperation>(missing));
+        SCOPED_TRACE("without " + name);
+        Dll dll(BuildPath(VECTRIM_SIM_VARIANTS_DIR) + "\\no-" + name + "\\Dbx32.dll");
+        EXPECT_TRUE(dll.IsLoaded());
+        EXPECT_FALSE(dll.Complete());
+        for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+            const DbxOperation op = static_cast<DbxOperation>(i);
+            EXPECT_EQ(dll.ExportName(op), i == missing ? "" : DbxOperationName(op));
+        }
+        DbxContext context;
+        DbxItem item;
+        EXPECT_EQ(dll.TOpenDesign(0, 16000, "pcb", &context), Dbx32Binding::UNAVAILABLE);
+        EXPECT_EQ(dll.TGetFirstSelectedItem(&context, &item), Dbx32Binding::UNAVAILABLE);
+        EXPECT_EQ(dll.TMoveLine(&context, 0, 0, &item.line), Dbx32Binding::UNAVAILABLE);
+        EXPECT_EQ(dll.TCloseDesign(&context, ""), Dbx32Binding::UNAVAILABLE);
+        for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+            EXPECT_EQ(dll.Convention(static_cast<DbxOperation>(i)), DbxConvention::NotCalled);
+        }
+        EXPECT_FALSE(simtest::fs::exists(journal));
+    }
     ClearEnv("VECTRIM_SIM_JOURNAL");
 
     Dbx32Binding none((folder.File("absent") + "\\Dbx32.dll").c_str());

@@ -77,6 +77,30 @@ TEST(SimDesignFile, MovedItemKeepsItsLineEndAndTheCommentsTheirCRs) {
               "workspace 0 0 10 10\n#\r\r\nvia V 2 2 fixed=0 selected=0\r\nvia W 3 3 fixed=0 selected=0\n# e\r\r\n");
 }
 
+// A CR at the very end of the file, with no LF after it, is the last line's
+// end as a CR before an LF is: an item or the workspace on that line reads,
+// is written back with its CR, and keeps it when moved.
+TEST(SimDesignFile, CrAtTheVeryEndIsTheLastLinesEnd) {
+    const struct {
+        const char* text;
+        const char* moved;  // after the via has moved by (1, 1)
+    } cases[] = {
+        {"workspace 0 0 10 10\nvia V 1 1 fixed=0 selected=1\r", "workspace 0 0 10 10\nvia V 2 2 fixed=0 selected=1\r"},
+        {"# c\r\nworkspace 0 0 10 10\r\nvia V 1 1 fixed=0 selected=1\r",
+         "# c\r\nworkspace 0 0 10 10\r\nvia V 2 2 fixed=0 selected=1\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Design d = Parse(c.text);
+        EXPECT_EQ(d.workspace, (Rect{0, 0, 10, 10}));
+        ASSERT_EQ(d.items.size(), 1u);
+        EXPECT_TRUE(d.items[0].selected);
+        EXPECT_EQ(WriteDesign(d), c.text);
+        ASSERT_EQ(MoveItem(d, 0, 1, 1), MoveStatus::Ok);
+        EXPECT_EQ(WriteDesign(d), c.moved);
+    }
+}
+
 TEST(SimDesignFile, MessagesQuoteOnlyAShortPrefixOfABadWord) {
     const std::string ws = "workspace 0 0 1000 1000\n";
     const std::string word(100000, 'x');

@@ -122,6 +122,31 @@ TEST(SimSvg, DrawsEveryItemWithSelectionAndFixedMarks) {
     EXPECT_EQ(DrawDesignSvg(d, "a<b & c"), svg);
 }
 
+// A workspace over the whole DBU range: picture coordinates span 2^32 - 1 DBU
+// on both axes, worked out in 64 bits (in 32 they would wrap). x grows to the
+// right from the left edge, y downwards from the top edge.
+TEST(SimSvg, WholeDbuRangeIsDrawnWithoutWrapping) {
+    const Design d = Parse(
+        "workspace -2147483648 -2147483648 2147483647 2147483647\n"
+        "via LOW -2147483648 -2147483648 fixed=0 selected=0\n"
+        "via HIGH 2147483647 2147483647 fixed=0 selected=0\n"
+        "via RIGHT 2147483647 -2147483648 fixed=0 selected=0\n"
+        "line DIAG -2147483648 -2147483648 2147483647 2147483647 fixed=0 selected=0\n");
+    const std::string svg = DrawDesignSvg(d, "whole range");
+    std::string why;
+    EXPECT_TRUE(WellFormed(svg, why)) << why;
+    const std::string span = FormatMils(4294967295LL);  // 2^32 - 1 DBU
+    EXPECT_EQ(span, "1690932.0059");
+    EXPECT_NE(svg.find("width=\"" + span + "\" height=\"" + span + "\""), std::string::npos);
+    EXPECT_NE(Group(svg, "LOW").find("cx=\"0\" cy=\"" + span + "\""), std::string::npos) << Group(svg, "LOW");
+    EXPECT_NE(Group(svg, "HIGH").find("cx=\"" + span + "\" cy=\"0\""), std::string::npos) << Group(svg, "HIGH");
+    EXPECT_NE(Group(svg, "RIGHT").find("cx=\"" + span + "\" cy=\"" + span + "\""), std::string::npos)
+        << Group(svg, "RIGHT");
+    EXPECT_NE(Group(svg, "DIAG").find("x1=\"0\" y1=\"" + span + "\" x2=\"" + span + "\" y2=\"0\""),
+              std::string::npos)
+        << Group(svg, "DIAG");
+}
+
 TEST(SimDiff, ReportsMovesInDbuAndMilsAndOtherChanges) {
     const Design before = Parse(
         "workspace 0 0 2540000 2540000\n"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,29 @@ TEST(CoordinateUnitsTest, ParseRespectsViewBoundsAndLength) {
     EXPECT_EQ(ParseCoordinate("1e-99999999999999999999"), 0.0f);
     EXPECT_EQ(ParseCoordinate("0e99999999999999999999"), 0.0f);
     EXPECT_EQ(ParseCoordinate("0.00001e99999999999999999999"), std::numeric_limits<float>::infinity());
+}
+
+// The reader copies the number into a 64-byte stack buffer when it fits, a
+// "-" included, and into a heap buffer when it does not: numbers of 63, 64 and
+// 65 characters after no sign, a "+" (not copied) and a "-" (copied) each read
+// right, and under AddressSanitizer nothing is written past either buffer.
+// Each text lies in a heap block of its exact size, so a read past its end is
+// caught too.
+TEST(CoordinateUnitsTest, ParseAtTheEdgeOfTheLocalBuffer) {
+    for (const char* sign : {"", "+", "-"}) {
+        for (std::size_t length : {63u, 64u, 65u}) {
+            // "1000...0d-N" with as many zeros as make the length: the value 1.
+            const std::size_t zeros = length - 5;
+            const std::string number = "1" + std::string(zeros, '0') + "d-" + std::to_string(zeros);
+            ASSERT_EQ(number.size(), length);
+            const std::string text = sign + number;
+            const std::unique_ptr<char[]> exact(new char[text.size()]);
+            std::memcpy(exact.get(), text.data(), text.size());
+            const float expected = sign[0] == '-' ? -1.0f : 1.0f;
+            EXPECT_EQ(ParseCoordinate(std::string_view(exact.get(), text.size())), expected)
+                << text.size() << " characters: " << text;
+        }
+    }
 }
 
 TEST(CoordinateUnitsTest, RoundToDbuGoesHalfAwayFromZero) {

@@ -1,0 +1,106 @@
+"""Where the dialog opens when the monitor's work area is smaller than the
+monitor, as the system itself reports it (GetMonitorInfo's rcWork, through
+EnumDisplayMonitors and MonitorFromWindow), not as a test's list of monitors.
+
+Under Xvfb there is no task bar; Wine's X11 driver takes the screen's work
+area from the root window's _NET_WORKAREA, as a desktop's panel sets it, and
+reads it when Wine's desktop process starts. So the property is set before
+the first Wine program of this file runs, by xprop, while an xprop that
+watches it keeps a connection to the display open (Xvfb forgets the root
+window's properties when its last client leaves). The tests run on the
+session's own Xvfb display: CTest clears DISPLAY for them. Seen with Wine 8.
+
+The work area here leaves bars of 100 pixels at the left, 60 at the top and
+40 at the bottom of the 1280 x 1024 screen.
+"""
+
+import os
+import select
+import subprocess
+
+import vectrim_e2e as e2e
+
+WORK = (100, 60, 1280, 984)  # left, top, right, bottom
+
+
+def posvek_bytes(rect):
+    return ("[position]\r\n" + "".join("%d\r\n" % v for v in rect)).encode("ascii")
+
+
+def root_work_area():
+    """The root window's _NET_WORKAREA as xprop prints it, or None."""
+    done = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True, timeout=10)
+    if "(CARDINAL) = " not in done.stdout:
+        return None
+    return tuple(int(v) for v in done.stdout.split("=", 1)[1].split(","))
+
+
+class WorkAreaTest(e2e.VectrimTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        # The watcher prints the property once it has connected.
+        cls.watcher = subprocess.Popen(["xprop", "-root", "-spy", "_NET_WORKAREA"], stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, text=True)
+        ready, _, _ = select.select([cls.watcher.stdout], [], [], 10)
+        if not ready or not cls.watcher.stdout.readline():
+            cls.watcher.kill()
+            cls.watcher.wait()
+            raise e2e.HarnessError("xprop -spy did not connect to the display")
+        left, top, right, bottom = WORK
+        subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                        "%d,%d,%d,%d" % (left, top, right - left, bottom - top)], check=True, timeout=10)
+        if root_work_area() != (left, top, right - left, bottom - top):
+            cls.watcher.kill()
+            cls.watcher.wait()
+            raise e2e.HarnessError("the root window does not keep _NET_WORKAREA")
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            subprocess.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False, timeout=10)
+            cls.watcher.kill()
+            cls.watcher.wait()
+
+    def opened_at(self, kept=None):
+        """Starts Vectrim in a fresh folder, with Posvek.ini holding kept if
+        given; returns the dialog's rectangle and ends the program."""
+        folder = self.new_folder()
+        if kept is not None:
+            with open(os.path.join(folder, "Posvek.ini"), "wb") as f:
+                f.write(posvek_bytes(kept))
+        run = self.started(folder)
+        rect = tuple(run.dialog()["rect"])
+        e2e.key("Escape")
+        self.assertEqual(run.wait_exit(), 0)
+        return rect
+
+    def test_dialog_opens_centred_in_the_work_area_and_kept_corners_are_judged_by_it(self):
+        centred = self.opened_at()
+        w, h = centred[2] - centred[0], centred[3] - centred[1]
+        left, top, right, bottom = WORK
+        self.assertEqual(centred[:2], ((left + right) // 2 - w // 2, (top + bottom) // 2 - h // 2),
+                         "centred in the work area %r (the screen is 1280 x 1024)" % (WORK,))
+
+        # A kept corner is taken when the dialog there shares a pixel with
+        # the work area; in a bar, on the monitor only, it opens centred.
+        cases = (
+            ("in the top bar", (300, top - h), centred[:2]),
+            ("one row into the work area from the top bar", (300, top - h + 1), (300, top - h + 1)),
+            ("in the left bar", (left - w, 300), centred[:2]),
+            ("one column into the work area from the left bar", (left - w + 1, 300), (left - w + 1, 300)),
+            ("in the bottom bar", (300, bottom), centred[:2]),
+            ("one row into the work area from the bottom bar", (300, bottom - 1), (300, bottom - 1)),
+        )
+        for name, (x, y), expected in cases:
+            with self.subTest(name):
+                rect = self.opened_at((x, y, x + w, y + h))
+                self.assertEqual(rect, (expected[0], expected[1], expected[0] + w, expected[1] + h))
+
+
+if __name__ == "__main__":
+    e2e.main()
