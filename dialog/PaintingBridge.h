@@ -25,11 +25,13 @@
 
 class PaintingBridge : public ForwardingBridge {
 public:
-    // Below 100 ms, so that with calls shorter than the rest the dialog is
-    // painted at least every 100 ms. The interval is measured with the
-    // performance counter: GetTickCount moves in steps of up to about 16 ms,
-    // and under Wine it lags further behind (after a Sleep(80) it had moved
-    // by as little as 65 ms), all the more on a busy machine.
+    // The dialog is painted at least this often during a pass, after the
+    // first call that ends once this much time has passed since the last
+    // painting (after every call when each takes longer). The interval is
+    // measured with the performance counter: GetTickCount moves in steps of
+    // up to about 16 ms, and under Wine it lags further behind (after a
+    // Sleep(80) it had moved by as little as 65 ms), all the more on a busy
+    // machine.
     static constexpr DWORD PAINT_INTERVAL_MS = 50;
 
     // Milliseconds on a clock that never goes back.
