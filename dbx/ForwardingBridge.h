@@ -30,14 +30,7 @@ public:
     // next carries every call; it must outlive this bridge.
     explicit ForwardingBridge(DbxBridge& next) : m_next(next) {}
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
-    int32_t TCloseDesign(DbxContext* context, const char* text) override;
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+    DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE)
 
 protected:
     // Called once after every call, when the next bridge has returned, with
