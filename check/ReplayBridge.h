@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DbxBridge.h"
-#include "DbxOperations.h"
+#include "CallHandlerBridge.h"
 #include "DbxRecords.h"
 
 // One walked item, as much of it as the move pass reads: its kind code and,
@@ -19,18 +18,18 @@ struct WalkedItem {
     bool fixed = false;
 };
 
-class ReplayBridge : public DbxBridge {
+class ReplayBridge : public CallHandlerBridge {
 public:
     explicit ReplayBridge(const std::vector<WalkedItem>& walk) : m_walk(walk) {}
 
-    DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE)
-
-    // The move calls made, of any of the four move operations.
+    // The move calls made, of any of the move operations.
     int Moves() const { return m_moves; }
 
+protected:
+    int32_t Handle(const DbxCall& call) override;
+
 private:
-    int32_t Fetch(DbxItem* item);
-    int32_t Move();
+    int32_t Fetch(DbxItem& item);
 
     const std::vector<WalkedItem>& m_walk;
     std::size_t m_next = 0;
