@@ -1,6 +1,8 @@
 // The eight operations' names, argument counts and export name forms.
 #include "DbxOperations.h"
 
+#include <cstring>
+
 #include "DbxRecords.h"
 
 namespace {
@@ -27,10 +29,8 @@ const char* DbxOperationName(DbxOperation operation) { return OPERATIONS[operati
 
 int DbxArgumentCount(DbxOperation operation) { return OPERATIONS[operation].arguments; }
 
-bool DbxIsMove(DbxOperation operation) {
-    return operation == DBX_OP_MOVE_ITEM || operation == DBX_OP_MOVE_COMPONENT || operation == DBX_OP_MOVE_LINE ||
-           operation == DBX_OP_MOVE_VIA;
-}
+// The move operations are the ones named "TMove...".
+bool DbxIsMove(DbxOperation operation) { return std::strncmp(DbxOperationName(operation), "TMove", 5) == 0; }
 
 std::vector<std::string> DbxExportCandidates(DbxOperation operation) {
     const std::string name = DbxOperationName(operation);

@@ -20,7 +20,7 @@ enum DbxOperation : int { DBX_OPERATIONS(DBX_OPERATION_ENUMERATOR) DBX_OPERATION
 // The operation's plain name ("TOpenDesign", ...).
 const char* DbxOperationName(DbxOperation operation);
 
-// True for the four move operations (TMoveItem and the kind-specific ones).
+// True for the move operations (TMoveItem and the kind-specific ones).
 bool DbxIsMove(DbxOperation operation);
 
 // Its number of arguments; every argument is 32 bits wide.
