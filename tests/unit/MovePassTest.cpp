@@ -39,6 +39,16 @@ MoveRequest Request(Toggles toggles, CoordinateUnit unit = MILS) {
     return request;
 }
 
+// The request with the four texts of a case.
+template <typename Case>
+MoveRequest WithTexts(MoveRequest request, const Case& c) {
+    request.fromX = c.fromX;
+    request.fromY = c.fromY;
+    request.toX = c.toX;
+    request.toY = c.toY;
+    return request;
+}
+
 void ExpectMoveMessage(const MoveMessage& message, const char* text) {
     if (text == nullptr) {
         EXPECT_FALSE(message.HasMessage()) << message.text;
@@ -205,11 +215,7 @@ const OffsetCase kOffsetCases[] = {
 TEST(MovePass, OffsetFromTheFourTexts) {
     for (const OffsetCase& c : kOffsetCases) {
         SCOPED_TRACE(c.name);
-        MoveRequest request = Request({OFF, ON, ON, ON}, c.units);
-        request.fromX = c.fromX;
-        request.fromY = c.fromY;
-        request.toX = c.toX;
-        request.toY = c.toY;
+        const MoveRequest request = WithTexts(Request({OFF, ON, ON, ON}, c.units), c);
         RecordingBridge bridge({{9, false, 1}, {4, false, 2}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), nullptr);
@@ -248,11 +254,7 @@ const RangeCase kOutOfRangeCases[] = {
 TEST(MovePass, OutOfRangeMakesNoBridgeCall) {
     for (const RangeCase& c : kOutOfRangeCases) {
         SCOPED_TRACE(c.name);
-        MoveRequest request = Request({ON, ON, ON, ON}, c.units);
-        request.fromX = c.fromX;
-        request.fromY = c.fromY;
-        request.toX = c.toX;
-        request.toY = c.toY;
+        const MoveRequest request = WithTexts(Request({ON, ON, ON, ON}, c.units), c);
         RecordingBridge bridge({{9, false, 1}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), "Coordinates out of range!");
