@@ -75,5 +75,10 @@ inline constexpr ItemKind ITEM_KINDS[] = {
 constexpr int ITEM_KIND_COUNT = static_cast<int>(sizeof ITEM_KINDS / sizeof ITEM_KINDS[0]);
 
 // The row of an item kind code, or nullptr for a kind that takes part only
-// with All Items (text, ...).
-const ItemKind* KindOf(int32_t itemType);
+// with All Items (text, ...). Inline: the pass asks for every item.
+inline const ItemKind* KindOf(int32_t itemType) {
+    for (const ItemKind& kind : ITEM_KINDS) {
+        if (kind.itemType == itemType) return &kind;
+    }
+    return nullptr;
+}

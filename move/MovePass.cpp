@@ -1,8 +1,10 @@
 // One Move command: coordinates to an offset, then the selection walk.
 #include "MovePass.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
@@ -27,6 +29,32 @@ MoveMessage MoveBox(const char* text) {
 MoveMessage Detach(DbxBridge& bridge, DbxContext& context, MoveMessage message) {
     bridge.TCloseDesign(&context, "");
     return message;
+}
+
+// Rows 2 to 7 for the kind of ITEM_KINDS[Row]: nothing when the item is of
+// another kind or its kind is not chosen; a fixed item is passed over; any
+// other goes to the kind's move call with its part. True when the call
+// refused, with its message. The row is a constant, so its calls are direct.
+template <std::size_t Row>
+bool ByKindRow(const MoveRequest& request, DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy,
+               DbxItem& item, bool& fixedPassedOver, const char*& refusal) {
+    constexpr const ItemKind& kind = ITEM_KINDS[Row];
+    if (item.itemType != kind.itemType || !(request.kinds.*kind.chosen)) return false;
+    if (kind.isFixed(item)) {
+        fixedPassedOver = true;
+        return false;
+    }
+    if (kind.moveBy(bridge, context, dx, dy, item) == 0) return false;
+    refusal = kind.refusal;
+    return true;
+}
+
+// The rows of every kind in turn; the kinds' codes differ, so at most one
+// applies.
+template <std::size_t... Rows>
+bool ByKind(const MoveRequest& request, DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy,
+            DbxItem& item, bool& fixedPassedOver, const char*& refusal, std::index_sequence<Rows...>) {
+    return (ByKindRow<Rows>(request, bridge, context, dx, dy, item, fixedPassedOver, refusal) || ...);
 }
 
 }  // namespace
@@ -78,17 +106,12 @@ MoveMessage RunMovePass(const MoveRequest& request, DbxContext& context, DbxBrid
             }
             continue;
         }
-        // Row 8: a kind not chosen, or one without a row of its own.
-        const ItemKind* kind = KindOf(item.itemType);
-        if (kind == nullptr || !(request.kinds.*kind->chosen)) continue;
-        // Rows 2, 4, 6: a fixed item of a chosen kind is passed over.
-        if (kind->isFixed(item)) {
-            fixedPassedOver = true;
-            continue;
-        }
-        // Rows 3, 5, 7: the kind's move call with its part.
-        if (kind->moveBy(bridge, context, dx, dy, item) != 0) {
-            return Detach(bridge, context, MoveBox(kind->refusal));
+        // Rows 2 to 7, a pair for each kind of ITEM_KINDS; row 8 for an
+        // item of no chosen kind.
+        const char* refusal = nullptr;
+        if (ByKind(request, bridge, context, dx, dy, item, fixedPassedOver, refusal,
+                   std::make_index_sequence<ITEM_KIND_COUNT>{})) {
+            return Detach(bridge, context, MoveBox(refusal));
         }
     } while (bridge.TGetNextSelectedItem(&context, &item) == 0);
 
