@@ -1,7 +1,8 @@
 // The eight design-bridge operations as the program calls them.
 //
 // The move pass and the dialog talk to the host only through this interface:
-// on Windows it is bound to Dbx32.dll, in the native tests to a recording fake.
+// on Windows it is bound to Dbx32.dll, in the tests to the stand-in bridge
+// (tests/support/RecordingBridge.h).
 #pragma once
 
 #include <cstdint>
