@@ -74,8 +74,19 @@ inline constexpr ItemKind ITEM_KINDS[] = {
 };
 constexpr int ITEM_KIND_COUNT = static_cast<int>(sizeof ITEM_KINDS / sizeof ITEM_KINDS[0]);
 
+// An item is of one kind at most: no two rows share an item code.
+constexpr bool ItemCodesDiffer() {
+    for (int i = 0; i < ITEM_KIND_COUNT; ++i) {
+        for (int j = i + 1; j < ITEM_KIND_COUNT; ++j) {
+            if (ITEM_KINDS[i].itemType == ITEM_KINDS[j].itemType) return false;
+        }
+    }
+    return true;
+}
+static_assert(ItemCodesDiffer(), "two rows of ITEM_KINDS share an item code");
+
 // The row of an item kind code, or nullptr for a kind that takes part only
-// with All Items (text, ...). Inline: the pass asks for every item.
+// with All Items (text, ...). For the check tool, item by item.
 inline const ItemKind* KindOf(int32_t itemType) {
     for (const ItemKind& kind : ITEM_KINDS) {
         if (kind.itemType == itemType) return &kind;
