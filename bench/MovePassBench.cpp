@@ -1,7 +1,8 @@
 // Cost of the move pass per selected item, next to a bare walk that makes the
-// same bridge calls through the same interface, against a bridge that does no
-// work. The allocation counter shows that the pass takes no storage per item
-// (or per pass): its memory does not grow with the selection.
+// same bridge calls through the same interface, against the stand-in bridge
+// with a script that does next to no work and keeps no journal. The
+// allocation counter shows that the pass takes no storage per item (or per
+// pass): its memory does not grow with the selection.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "DbxBridge.h"
 #include "MovePass.h"
 #include "MoveRequest.h"
+#include "RecordingBridge.h"
 
 // Every allocation of the process is counted.
 namespace {
@@ -44,41 +46,43 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-// A selection of `count` movable components, lines and vias in turn; every
-// operation succeeds at once.
-class NoOpSelectionBridge final : public DbxBridge {
+// A selection of `count` movable components, lines and vias in turn, for
+// the stand-in bridge; every operation succeeds at once and no journal is
+// kept.
+class SelectionOfCount final : public RecordingBridge::Script {
 public:
-    explicit NoOpSelectionBridge(int64_t count) : count_(count) {}
+    explicit SelectionOfCount(int64_t count) : count_(count) {}
 
-    int32_t TOpenDesign(int32_t, int32_t, const char*, DbxContext*) override { return 0; }
-    int32_t TCloseDesign(DbxContext*, const char*) override { return 0; }
-    int32_t TGetFirstSelectedItem(DbxContext*, DbxItem* item) override {
-        next_ = 0;
-        kind_ = 0;
-        return Fill(item);
-    }
-    int32_t TGetNextSelectedItem(DbxContext*, DbxItem* item) override { return Fill(item); }
-    int32_t TMoveItem(DbxContext*, int32_t, int32_t, DbxItem*) override { return 0; }
-    int32_t TMoveComponent(DbxContext*, int32_t, int32_t, DbxComponent*) override { return 0; }
-    int32_t TMoveLine(DbxContext*, int32_t, int32_t, DbxLine*) override { return 0; }
-    int32_t TMoveVia(DbxContext*, int32_t, int32_t, DbxVia*) override { return 0; }
+    int32_t Answer(DbxOperation) override { return 0; }
 
-private:
-    int32_t Fill(DbxItem* item) {
+    int32_t Fetch(DbxOperation operation, DbxItem& item, uint32_t& id) override {
+        if (operation == DBX_OP_GET_FIRST_SELECTED_ITEM) {
+            next_ = 0;
+            kind_ = 0;
+        }
         if (next_ == count_) return 1;
         ++next_;
         static constexpr int32_t kinds[3] = {DBX_ITEM_COMPONENT, DBX_ITEM_LINE, DBX_ITEM_VIA};
-        item->itemType = kinds[kind_];
+        item.itemType = kinds[kind_];
         kind_ = kind_ == 2 ? 0 : kind_ + 1;
-        item->component.isFixed = 0;
-        item->line.isFixed = 0;
-        item->via.isFixed = 0;
+        item.component.isFixed = 0;
+        item.line.isFixed = 0;
+        item.via.isFixed = 0;
+        id = static_cast<uint32_t>(next_);
         return 0;
     }
 
+private:
     int64_t count_;
     int64_t next_ = 0;
     int kind_ = 0;
+};
+
+// The stand-in bridge over that selection, without a journal.
+struct NoOpSelectionBridge {
+    explicit NoOpSelectionBridge(int64_t count) : selection(count), bridge(selection) { bridge.keepJournal = false; }
+    SelectionOfCount selection;
+    RecordingBridge bridge;
 };
 
 MoveRequest KindsRequest() {
@@ -119,8 +123,8 @@ void BareWalk(DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy) {
 
 // The bridge is reached through an opaque pointer, so neither loop can
 // see its type and both make real virtual calls.
-DbxBridge* Opaque(NoOpSelectionBridge& bridge) {
-    DbxBridge* p = &bridge;
+DbxBridge* Opaque(NoOpSelectionBridge& noOp) {
+    DbxBridge* p = &noOp.bridge;
     benchmark::DoNotOptimize(p);
     return p;
 }

@@ -2,18 +2,15 @@
 #include "CheckReport.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "DbxAbi.h"
 #include "DbxRecords.h"
+#include "MovePass.h"
 
 namespace {
 
 const char CONNECTION_MESSAGE[] = "\"Communication with PCAD PCB cannot be established!\"";
-
-bool IsMove(DbxOperation operation) {
-    return operation == DBX_OP_MOVE_ITEM || operation == DBX_OP_MOVE_COMPONENT || operation == DBX_OP_MOVE_LINE ||
-           operation == DBX_OP_MOVE_VIA;
-}
 
 // A name padded with blanks to width characters.
 std::string Padded(const std::string& text, std::size_t width) {
@@ -22,55 +19,42 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 std::string Number(int n) { return std::to_string(n); }
 
-void CountItem(const DbxItem& item, SelectionCounts& counts) {
-    switch (item.itemType) {
-    case DBX_ITEM_COMPONENT:
-        ++counts.components;
-        counts.componentsFixed += item.component.isFixed != 0 ? 1 : 0;
-        break;
-    case DBX_ITEM_LINE:
-        ++counts.lines;
-        counts.linesFixed += item.line.isFixed != 0 ? 1 : 0;
-        break;
-    case DBX_ITEM_VIA:
-        ++counts.vias;
-        counts.viasFixed += item.via.isFixed != 0 ? 1 : 0;
-        break;
-    default:
-        ++counts.other;
-        break;
-    }
-}
-
-std::string KindLine(const char* kind, int count, int fixed) {
+std::string KindLine(const std::string& kind, int count, int fixed) {
     return "  " + Padded(kind, 13) + Number(count) + " (" + Number(fixed) + " fixed)\n";
 }
 
-// The choices of kinds the report tells about, each with the move call it
-// leads to.
-struct Choice {
-    const char* label;
-    const char* call;
-    bool allItems;
-    MoveKinds kinds;
-};
+std::string Lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
 
-const Choice CHOICES[] = {
-    {"Components only", "TMoveComponent", false, {true, false, false}},
-    {"Lines/Wires only", "TMoveLine", false, {false, true, false}},
-    {"Vias only", "TMoveVia", false, {false, false, true}},
-    {"All Items", "TMoveItem", true, {}},
-};
+std::string ChoiceStart(const std::string& label, int moved) { return "  " + Padded(label, 18) + Number(moved); }
 
-std::string ChoiceLine(const Choice& choice, const SelectionCounts& counts) {
+// A Move with this request: zero coordinates, so it moves nothing out of range.
+MoveRequest ZeroRequest() {
     MoveRequest request;
-    request.allItems = choice.allItems;
-    request.kinds = choice.kinds;
-    const MoveOutlook outlook = OutlookOf(counts, request);
-    const std::string start = "  " + Padded(choice.label, 18) + Number(outlook.moved);
-    if (choice.allItems) return start + " would go to the general move (" + choice.call + "), fixed or not\n";
-    return start + " would move (" + choice.call + "), " + Number(outlook.fixedPassedOver) +
-           " fixed would be passed over\n";
+    request.fromX = request.fromY = request.toX = request.toY = "0";
+    return request;
+}
+
+// The line of one kind chosen alone.
+std::string KindChoiceLine(const ItemKind& kind, const DesignFacts& design, int row) {
+    MoveRequest request = ZeroRequest();
+    request.kinds.*kind.chosen = true;
+    const MoveOutlook outlook = Forecast(design.walk, request);
+    const int passedOver = design.counts.kinds[row].items - outlook.moved;
+    return ChoiceStart(std::string(kind.label) + " only", outlook.moved) + " would move (" +
+           DbxOperationName(kind.move) + "), " + Number(passedOver) + " fixed would be passed over\n";
+}
+
+std::string AllItemsLine(const DesignFacts& design) {
+    MoveRequest request = ZeroRequest();
+    request.allItems = true;
+    const MoveOutlook outlook = Forecast(design.walk, request);
+    return ChoiceStart(ALL_ITEMS_LABEL, outlook.moved) + " would go to the general move (" +
+           DbxOperationName(ALL_ITEMS_MOVE) + "), fixed or not\n";
 }
 
 }  // namespace
@@ -81,6 +65,20 @@ bool LibraryFacts::Bound() const {
         if (name.empty()) return false;
     }
     return true;
+}
+
+const SelectionCounts::Kind& SelectionCounts::Of(int32_t itemType) const {
+    static const Kind none;
+    for (int row = 0; row < ITEM_KIND_COUNT; ++row) {
+        if (ITEM_KINDS[row].itemType == itemType) return kinds[row];
+    }
+    return none;
+}
+
+int SelectionCounts::Total() const {
+    int total = other;
+    for (const Kind& kind : kinds) total += kind.items;
+    return total;
 }
 
 DesignFacts InspectDesign(DbxBridge& bridge) {
@@ -94,7 +92,18 @@ DesignFacts InspectDesign(DbxBridge& bridge) {
         facts.anySelected = bridge.TGetFirstSelectedItem(&context, &item) == 0;
         if (facts.anySelected) {
             do {
-                CountItem(item, facts.counts);
+                WalkedItem walked;
+                walked.itemType = item.itemType;
+                const ItemKind* kind = KindOf(item.itemType);
+                walked.fixed = kind != nullptr && kind->isFixed(item);
+                facts.walk.push_back(walked);
+                if (kind == nullptr) {
+                    ++facts.counts.other;
+                } else {
+                    SelectionCounts::Kind& counts = facts.counts.kinds[kind - ITEM_KINDS];
+                    ++counts.items;
+                    counts.fixed += walked.fixed ? 1 : 0;
+                }
             } while (bridge.TGetNextSelectedItem(&context, &item) == 0);
         }
     }
@@ -102,20 +111,13 @@ DesignFacts InspectDesign(DbxBridge& bridge) {
     return facts;
 }
 
-MoveOutlook OutlookOf(const SelectionCounts& counts, const MoveRequest& request) {
+MoveOutlook Forecast(const std::vector<WalkedItem>& walk, const MoveRequest& request) {
+    ReplayBridge replay(walk);
+    DbxContext context;
+    const MoveMessage message = RunMovePass(request, context, replay);
     MoveOutlook outlook;
-    if (request.allItems) {
-        outlook.moved = counts.Total();
-        return outlook;
-    }
-    const auto add = [&outlook](bool chosen, int count, int fixed) {
-        if (!chosen) return;
-        outlook.moved += count - fixed;
-        outlook.fixedPassedOver += fixed;
-    };
-    add(request.kinds.components, counts.components, counts.componentsFixed);
-    add(request.kinds.linesWires, counts.lines, counts.linesFixed);
-    add(request.kinds.vias, counts.vias, counts.viasFixed);
+    outlook.moved = replay.Moves();
+    outlook.fixedReported = message.HasMessage() && std::strcmp(message.text, FIXED_ITEMS_TEXT) == 0;
     return outlook;
 }
 
@@ -160,7 +162,7 @@ std::string FormatOperations(const LibraryFacts& library) {
         }
         s += Padded(library.exportName[i], 26);
         const DbxConvention convention = library.convention[i];
-        if (convention == DbxConvention::NotCalled && IsMove(op)) {
+        if (convention == DbxConvention::NotCalled && DbxIsMove(op)) {
             s += "not called (this check never moves)";
         } else {
             s += DbxConventionText(convention);
@@ -187,12 +189,13 @@ std::string FormatDesign(const DesignFacts& design) {
             s += "Selected items: none (a Move would say \"No Selected Items!\")\n";
         } else {
             s += "Selected items: " + Number(c.Total()) + "\n";
-            s += KindLine("components", c.components, c.componentsFixed);
-            s += KindLine("lines/wires", c.lines, c.linesFixed);
-            s += KindLine("vias", c.vias, c.viasFixed);
+            for (int row = 0; row < ITEM_KIND_COUNT; ++row) {
+                s += KindLine(Lowercase(ITEM_KINDS[row].label), c.kinds[row].items, c.kinds[row].fixed);
+            }
             s += "  " + Padded("other", 13) + Number(c.other) + " (moved with All Items only)\n";
             s += "A Move would, by the kinds chosen:\n";
-            for (const Choice& choice : CHOICES) s += ChoiceLine(choice, c);
+            for (int row = 0; row < ITEM_KIND_COUNT; ++row) s += KindChoiceLine(ITEM_KINDS[row], design, row);
+            s += AllItemsLine(design);
             s += "With several kinds chosen their counts add up. Nothing was moved here; in a real Move the\n"
                  "editor can still refuse an item (one that would leave the workspace), which ends the pass.\n";
         }

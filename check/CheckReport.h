@@ -13,7 +13,9 @@
 
 #include "DbxBridge.h"
 #include "DbxOperations.h"
+#include "ItemKinds.h"
 #include "MoveRequest.h"
+#include "ReplayBridge.h"
 
 // What the binding found, as the Windows shell gathers it.
 struct LibraryFacts {
@@ -29,21 +31,27 @@ struct LibraryFacts {
     bool Bound() const;
 };
 
-// The selection by kind, with the fixed items of each kind (isFixed of the
-// item's own part, as the move pass reads it). Items of other kinds have no
-// fixed flag that the program reads.
+// The selection by kind: for each row of ITEM_KINDS (in its order) the
+// items of that kind and how many of them are fixed (isFixed of the kind's
+// part, as the move pass reads it); items of any other kind have no fixed
+// flag that the program reads.
 struct SelectionCounts {
-    int components = 0, componentsFixed = 0;
-    int lines = 0, linesFixed = 0;
-    int vias = 0, viasFixed = 0;
+    struct Kind {
+        int items = 0;
+        int fixed = 0;
+    };
+    Kind kinds[ITEM_KIND_COUNT];
     int other = 0;
 
-    int Total() const { return components + lines + vias + other; }
+    // The counts of an item kind code of ITEM_KINDS.
+    const Kind& Of(int32_t itemType) const;
+    int Total() const;
 };
 
 struct DesignFacts {
     int32_t openStatus = -1;      // TOpenDesign's result; 0: attached
     bool anySelected = false;     // TGetFirstSelectedItem returned 0
+    std::vector<WalkedItem> walk; // the selection, item by item, as the pass reads it
     SelectionCounts counts;
     int32_t closeStatus = -1;     // the result of the one TCloseDesign
 
@@ -55,16 +63,16 @@ struct DesignFacts {
 // failed. It calls no move operation.
 DesignFacts InspectDesign(DbxBridge& bridge);
 
-// What a Move of the request would do with a selection of these counts, by
-// the rules of the move pass (its coordinates are not looked at): how many
-// items would go to a move call, and how many fixed items would be passed
-// over (none with All Items, which moves them too).
+// What a Move of the request would do with the walked selection: the move
+// pass itself run over a replay of the walk (ReplayBridge.h), with From and
+// To at zero and every move answered as done. How many items would go to a
+// move call, and whether the pass would report fixed items passed over.
 struct MoveOutlook {
     int moved = 0;
-    int fixedPassedOver = 0;
+    bool fixedReported = false;
 };
 
-MoveOutlook OutlookOf(const SelectionCounts& counts, const MoveRequest& request);
+MoveOutlook Forecast(const std::vector<WalkedItem>& walk, const MoveRequest& request);
 
 // The folders the system searches for a DLL loaded by bare name, in order
 // (safe DLL search mode, the default): the program's folder, the system

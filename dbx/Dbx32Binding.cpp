@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 
 // Dbx32CallThunk.S: calls function with count 32-bit arguments, correct for
@@ -15,6 +16,10 @@ namespace {
 
 uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
+
+// The arguments of a call as 32-bit words, in order.
+template <typename... Arguments>
+std::array<uint32_t, sizeof...(Arguments)> Words(Arguments... arguments) { return {Word(arguments)...}; }
 
 }  // namespace
 
@@ -61,12 +66,11 @@ std::string Dbx32Binding::LibraryPath() const
     return ModuleFileName(m_module);
 }
 
-int32_t Dbx32Binding::Call(DbxOperation operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3)
+int32_t Dbx32Binding::Call(DbxOperation operation, const uint32_t* arguments)
 {
     if (!m_available) {
         return UNAVAILABLE;
     }
-    const uint32_t arguments[4] = {a0, a1, a2, a3};
     int32_t popped = 0;
     const int32_t result = Dbx32CallThunk(m_function[operation], arguments,
                                           static_cast<uint32_t>(DbxArgumentCount(operation)), &popped);
@@ -74,42 +78,10 @@ int32_t Dbx32Binding::Call(DbxOperation operation, uint32_t a0, uint32_t a1, uin
     return result;
 }
 
-int32_t Dbx32Binding::TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context)
-{
-    return Call(DBX_OP_OPEN_DESIGN, Word(mode), Word(version), Word(kind), Word(context));
-}
-
-int32_t Dbx32Binding::TCloseDesign(DbxContext* context, const char* text)
-{
-    return Call(DBX_OP_CLOSE_DESIGN, Word(context), Word(text));
-}
-
-int32_t Dbx32Binding::TGetFirstSelectedItem(DbxContext* context, DbxItem* item)
-{
-    return Call(DBX_OP_GET_FIRST_SELECTED_ITEM, Word(context), Word(item));
-}
-
-int32_t Dbx32Binding::TGetNextSelectedItem(DbxContext* context, DbxItem* item)
-{
-    return Call(DBX_OP_GET_NEXT_SELECTED_ITEM, Word(context), Word(item));
-}
-
-int32_t Dbx32Binding::TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item)
-{
-    return Call(DBX_OP_MOVE_ITEM, Word(context), Word(dx), Word(dy), Word(item));
-}
-
-int32_t Dbx32Binding::TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component)
-{
-    return Call(DBX_OP_MOVE_COMPONENT, Word(context), Word(dx), Word(dy), Word(component));
-}
-
-int32_t Dbx32Binding::TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line)
-{
-    return Call(DBX_OP_MOVE_LINE, Word(context), Word(dx), Word(dy), Word(line));
-}
-
-int32_t Dbx32Binding::TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via)
-{
-    return Call(DBX_OP_MOVE_VIA, Word(context), Word(dx), Word(dy), Word(via));
-}
+// Every operation hands its arguments to Call as 32-bit words, in order.
+#define DBX_BIND(name, operation, parameters, arguments, journal)        \
+    int32_t Dbx32Binding::name parameters                                \
+    {                                                                    \
+        return Call(operation, Words arguments.data());                 \
+    }
+DBX_OPERATIONS(DBX_BIND)

@@ -45,14 +45,7 @@ public:
     // The calling convention the operation showed on its last call.
     DbxConvention Convention(DbxOperation operation) const { return m_convention[operation]; }
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
-    int32_t TCloseDesign(DbxContext* context, const char* text) override;
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+    DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE)
 
     // Status the binding returns for every call while the bridge is unavailable.
     static constexpr int32_t UNAVAILABLE = -1;
@@ -60,7 +53,7 @@ public:
 private:
     // Calls the operation with its 32-bit arguments through the thunk and
     // records the convention it showed.
-    int32_t Call(DbxOperation operation, uint32_t a0, uint32_t a1, uint32_t a2 = 0, uint32_t a3 = 0);
+    int32_t Call(DbxOperation operation, const uint32_t* arguments);
 
     void* m_module = nullptr;
     uint32_t m_loadError = 0;

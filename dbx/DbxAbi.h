@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "DbxOperationList.h"
 #include "DbxRecords.h"
 
 #if defined(_WIN32)
@@ -19,15 +20,12 @@
 #define DBX_CALL
 #endif
 
+// TOpenDesignFn, TCloseDesignFn, ...: the pointer type of each operation.
 extern "C" {
-typedef int32_t(DBX_CALL* TOpenDesignFn)(int32_t mode, int32_t version, const char* kind, DbxContext* context);
-typedef int32_t(DBX_CALL* TCloseDesignFn)(DbxContext* context, const char* text);
-typedef int32_t(DBX_CALL* TGetFirstSelectedItemFn)(DbxContext* context, DbxItem* item);
-typedef int32_t(DBX_CALL* TGetNextSelectedItemFn)(DbxContext* context, DbxItem* item);
-typedef int32_t(DBX_CALL* TMoveItemFn)(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item);
-typedef int32_t(DBX_CALL* TMoveComponentFn)(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component);
-typedef int32_t(DBX_CALL* TMoveLineFn)(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line);
-typedef int32_t(DBX_CALL* TMoveViaFn)(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via);
+#define DBX_FUNCTION_TYPE(name, operation, parameters, arguments, journal) \
+    typedef int32_t(DBX_CALL* name##Fn) parameters;
+DBX_OPERATIONS(DBX_FUNCTION_TYPE)
+#undef DBX_FUNCTION_TYPE
 }
 
 // Arguments of every TOpenDesign call the program makes.

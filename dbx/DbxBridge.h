@@ -1,23 +1,37 @@
 // The eight design-bridge operations as the program calls them.
 //
 // The move pass and the dialog talk to the host only through this interface:
-// on Windows it is bound to Dbx32.dll, in the native tests to a recording fake.
+// on Windows it is bound to Dbx32.dll, in the tests to the stand-in bridge
+// (tests/support/RecordingBridge.h).
 #pragma once
 
 #include <cstdint>
 
+#include "DbxOperationList.h"
+#include "DbxOperations.h"
 #include "DbxRecords.h"
 
+// The operations as DbxOperationList.h declares them; an implementation
+// declares its overrides with DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE).
 class DbxBridge {
 public:
     virtual ~DbxBridge() = default;
 
-    virtual int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) = 0;
-    virtual int32_t TCloseDesign(DbxContext* context, const char* text) = 0;
-    virtual int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) = 0;
-    virtual int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) = 0;
-    virtual int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) = 0;
-    virtual int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) = 0;
-    virtual int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) = 0;
-    virtual int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) = 0;
+#define DBX_BRIDGE_DECLARE(name, operation, parameters, arguments, journal) virtual int32_t name parameters = 0;
+    DBX_OPERATIONS(DBX_BRIDGE_DECLARE)
+#undef DBX_BRIDGE_DECLARE
 };
+
+// The member of DbxBridge that carries an operation, for code that picks the
+// operation from a table and still makes a typed call:
+//   (bridge.*DbxBridgeCall<DBX_OP_MOVE_LINE>::member)(context, dx, dy, &item.line)
+template <DbxOperation Operation>
+struct DbxBridgeCall;
+
+#define DBX_BRIDGE_CALL(name, operation, parameters, arguments, journal) \
+    template <>                                                          \
+    struct DbxBridgeCall<operation> {                                    \
+        static constexpr auto member = &DbxBridge::name;                 \
+    };
+DBX_OPERATIONS(DBX_BRIDGE_CALL)
+#undef DBX_BRIDGE_CALL

@@ -1,6 +1,10 @@
 // The eight operations' names, argument counts and export name forms.
 #include "DbxOperations.h"
 
+#include <cstring>
+
+#include "DbxRecords.h"
+
 namespace {
 
 struct OperationInfo {
@@ -8,22 +12,25 @@ struct OperationInfo {
     int arguments;
 };
 
-const OperationInfo OPERATIONS[DBX_OPERATION_COUNT] = {
-    {"TOpenDesign", 4},       // mode, version, kind, context
-    {"TCloseDesign", 2},      // context, text
-    {"TGetFirstSelectedItem", 2},  // context, item
-    {"TGetNextSelectedItem", 2},   // context, item
-    {"TMoveItem", 4},         // context, dx, dy, item
-    {"TMoveComponent", 4},    // context, dx, dy, component
-    {"TMoveLine", 4},         // context, dx, dy, line
-    {"TMoveVia", 4},          // context, dx, dy, via
-};
+// The number of arguments a parameter list declares.
+template <typename... Parameters>
+constexpr int CountOf(int32_t (*)(Parameters...)) {
+    return static_cast<int>(sizeof...(Parameters));
+}
+
+#define DBX_OPERATION_INFO(name, operation, parameters, arguments, journal) \
+    {#name, CountOf(static_cast<int32_t(*) parameters>(nullptr))},
+
+const OperationInfo OPERATIONS[DBX_OPERATION_COUNT] = {DBX_OPERATIONS(DBX_OPERATION_INFO)};
 
 }  // namespace
 
 const char* DbxOperationName(DbxOperation operation) { return OPERATIONS[operation].name; }
 
 int DbxArgumentCount(DbxOperation operation) { return OPERATIONS[operation].arguments; }
+
+// The move operations are the ones named "TMove...".
+bool DbxIsMove(DbxOperation operation) { return std::strncmp(DbxOperationName(operation), "TMove", 5) == 0; }
 
 std::vector<std::string> DbxExportCandidates(DbxOperation operation) {
     const std::string name = DbxOperationName(operation);

@@ -12,20 +12,16 @@
 #include <string>
 #include <vector>
 
-enum DbxOperation : int {
-    DBX_OP_OPEN_DESIGN,
-    DBX_OP_CLOSE_DESIGN,
-    DBX_OP_GET_FIRST_SELECTED_ITEM,
-    DBX_OP_GET_NEXT_SELECTED_ITEM,
-    DBX_OP_MOVE_ITEM,
-    DBX_OP_MOVE_COMPONENT,
-    DBX_OP_MOVE_LINE,
-    DBX_OP_MOVE_VIA,
-    DBX_OPERATION_COUNT
-};
+#include "DbxOperationList.h"
+
+// DBX_OP_OPEN_DESIGN, ... in the order of DbxOperationList.h.
+enum DbxOperation : int { DBX_OPERATIONS(DBX_OPERATION_ENUMERATOR) DBX_OPERATION_COUNT };
 
 // The operation's plain name ("TOpenDesign", ...).
 const char* DbxOperationName(DbxOperation operation);
+
+// True for the move operations (TMoveItem and the kind-specific ones).
+bool DbxIsMove(DbxOperation operation);
 
 // Its number of arguments; every argument is 32 bits wide.
 int DbxArgumentCount(DbxOperation operation);

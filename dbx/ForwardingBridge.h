@@ -8,36 +8,14 @@
 #include <cstdint>
 
 #include "DbxBridge.h"
-#include "DbxOperations.h"
-#include "DbxRecords.h"
-
-// One call as it was made: the operation and its arguments. Only the fields
-// of the operation's own arguments are set; the others keep their defaults.
-struct DbxCall {
-    DbxOperation operation = DBX_OP_OPEN_DESIGN;
-    DbxContext* context = nullptr;
-    int32_t mode = 0, version = 0;        // TOpenDesign
-    const char* text = nullptr;           // TOpenDesign's kind, TCloseDesign's text
-    int32_t dx = 0, dy = 0;               // the four move calls
-    DbxItem* item = nullptr;              // the two fetches and TMoveItem
-    DbxComponent* component = nullptr;    // TMoveComponent
-    DbxLine* line = nullptr;              // TMoveLine
-    DbxVia* via = nullptr;                // TMoveVia
-};
+#include "DbxCall.h"
 
 class ForwardingBridge : public DbxBridge {
 public:
     // next carries every call; it must outlive this bridge.
     explicit ForwardingBridge(DbxBridge& next) : m_next(next) {}
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
-    int32_t TCloseDesign(DbxContext* context, const char* text) override;
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+    DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE)
 
 protected:
     // Called once after every call, when the next bridge has returned, with

@@ -4,7 +4,6 @@
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "MovePass.h"
-#include "MoveRequest.h"
 #include "PaintingBridge.h"
 #include "QueuedInput.h"
 
@@ -78,7 +77,7 @@ BOOL CVectrimDlg::OnInitDialog()
     // 5.-7. Defaults: Components only, mils, every coordinate zero, shown
     // in the controls.
     m_nComponents = 0;
-    ChooseUnit(UNITS_MILS, MILS_ZERO_TEXT);
+    ChooseUnit(CoordinateUnit::Mils);
 
     // 8. Connection check; the dialog is still hidden, so a failure shows
     // only the message and then ends the dialog.
@@ -96,9 +95,10 @@ BOOL CVectrimDlg::OnInitDialog()
 
 // Choosing a unit, even the one already chosen, replaces all four
 // coordinates with the unit's zero text; typed values are not converted.
-void CVectrimDlg::ChooseUnit(int32_t units, const char* zeroText)
+void CVectrimDlg::ChooseUnit(CoordinateUnit unit)
 {
-    m_nUnits = units;
+    const char* zeroText = UnitRow(unit).zeroText;
+    m_nUnits = UnitIndex(unit);
     m_strFromX = zeroText;
     m_strToY = zeroText;
     m_strFromY = zeroText;
@@ -106,9 +106,9 @@ void CVectrimDlg::ChooseUnit(int32_t units, const char* zeroText)
     UpdateData(FALSE);
 }
 
-void CVectrimDlg::OnMils() { ChooseUnit(UNITS_MILS, MILS_ZERO_TEXT); }
+void CVectrimDlg::OnMils() { ChooseUnit(CoordinateUnit::Mils); }
 
-void CVectrimDlg::OnMm() { ChooseUnit(UNITS_MM, MM_ZERO_TEXT); }
+void CVectrimDlg::OnMm() { ChooseUnit(CoordinateUnit::Millimetres); }
 
 // The click has already checked All Items: the three kinds are cleared.
 void CVectrimDlg::OnAllItems()

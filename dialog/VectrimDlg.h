@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "CoordinateUnits.h"
 #include "DbxBridge.h"
 #include "DbxRecords.h"
 #include "FormState.h"
@@ -51,7 +52,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void ChooseUnit(int32_t units, const char* zeroText);
+    void ChooseUnit(CoordinateUnit unit);
     void ToggleKind(int32_t& kind);
 
     // Sets the flag for its lifetime.

@@ -5,17 +5,17 @@
 // flag the move pass reads; and the report is written without fault.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "CheckReport.h"
 #include "DbxAbi.h"
 #include "FuzzCheck.h"
-#include "ScriptedBridge.h"
+#include "FuzzedScript.h"
+#include "RecordingBridge.h"
 
 namespace {
-
-using Op = ScriptedBridge::Op;
 
 // The one place the harness calls the check tool's work.
 std::string RunCheck(DbxBridge& bridge, DesignFacts& facts) {
@@ -27,19 +27,20 @@ std::string RunCheck(DbxBridge& bridge, DesignFacts& facts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
-    ScriptedBridge bridge(data);
+    FuzzedScript script(data);
+    RecordingBridge bridge(script);
     DesignFacts facts;
     const std::string report = RunCheck(bridge, facts);
 
     const auto& calls = bridge.calls;
-    const std::string trace = bridge.Trace();
+    const std::string trace = bridge.TraceWithResults();
     int closes = 0;
-    for (const ScriptedBridge::Call& call : calls) {
-        FUZZ_REQUIRE(!ScriptedBridge::IsMove(call.op), "the check called %s; calls: %s",
-                     ScriptedBridge::Name(call.op), trace.c_str());
-        closes += call.op == Op::Close ? 1 : 0;
+    for (const RecordingBridge::Call& call : calls) {
+        FUZZ_REQUIRE(!DbxIsMove(call.operation), "the check called %s; calls: %s",
+                     DbxOperationName(call.operation), trace.c_str());
+        closes += call.operation == DBX_OP_CLOSE_DESIGN ? 1 : 0;
     }
-    FUZZ_REQUIRE(calls.size() >= 2 && calls.front().op == Op::Open && calls.back().op == Op::Close && closes == 1,
+    FUZZ_REQUIRE(calls.size() >= 2 && calls.front().operation == DBX_OP_OPEN_DESIGN && calls.back().operation == DBX_OP_CLOSE_DESIGN && closes == 1,
                  "not TOpenDesign first and one TCloseDesign last; calls: %s", trace.c_str());
     FUZZ_REQUIRE(calls.front().mode == DBX_OPEN_MODE && calls.front().version == DBX_OPEN_VERSION &&
                      calls.front().text == DBX_OPEN_KIND,
@@ -52,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         FUZZ_REQUIRE(calls.size() == 2, "calls between a failed TOpenDesign and TCloseDesign: %s", trace.c_str());
     } else {
         // Open, First, Next..., Close: every fetch after a successful one, until one fails.
-        FUZZ_REQUIRE(calls[1].op == Op::First, "no TGetFirstSelectedItem after attaching; calls: %s", trace.c_str());
+        FUZZ_REQUIRE(calls[1].operation == DBX_OP_GET_FIRST_SELECTED_ITEM, "no TGetFirstSelectedItem after attaching; calls: %s", trace.c_str());
         for (std::size_t i = 2; i + 1 < calls.size(); ++i) {
-            FUZZ_REQUIRE(calls[i].op == Op::Next && calls[i - 1].result == 0,
+            FUZZ_REQUIRE(calls[i].operation == DBX_OP_GET_NEXT_SELECTED_ITEM && calls[i - 1].result == 0,
                          "call %zu: the walk is not fetch after fetch until one fails; calls: %s", i + 1,
                          trace.c_str());
         }
@@ -63,23 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         FUZZ_REQUIRE(facts.anySelected == (calls[1].result == 0), "anySelected is wrong");
     }
 
-    SelectionCounts want;
-    for (const ScriptedBridge::Fetched& item : bridge.fetched) {
+    // Items and fixed items of each kind, then the others.
+    int want[7] = {};
+    for (const FuzzedScript::Fetched& item : script.fetched) {
         switch (item.itemType) {
-        case DBX_ITEM_COMPONENT: ++want.components, want.componentsFixed += item.componentFixed != 0; break;
-        case DBX_ITEM_LINE: ++want.lines, want.linesFixed += item.lineFixed != 0; break;
-        case DBX_ITEM_VIA: ++want.vias, want.viasFixed += item.viaFixed != 0; break;
-        default: ++want.other; break;
+        case DBX_ITEM_COMPONENT: ++want[0], want[1] += item.componentFixed != 0; break;
+        case DBX_ITEM_LINE: ++want[2], want[3] += item.lineFixed != 0; break;
+        case DBX_ITEM_VIA: ++want[4], want[5] += item.viaFixed != 0; break;
+        default: ++want[6]; break;
         }
     }
-    const SelectionCounts& got = facts.counts;
-    FUZZ_REQUIRE(got.components == want.components && got.componentsFixed == want.componentsFixed &&
-                     got.lines == want.lines && got.linesFixed == want.linesFixed && got.vias == want.vias &&
-                     got.viasFixed == want.viasFixed && got.other == want.other,
-                 "counts %d/%d %d/%d %d/%d %d, the selection holds %d/%d %d/%d %d/%d %d", got.components,
-                 got.componentsFixed, got.lines, got.linesFixed, got.vias, got.viasFixed, got.other,
-                 want.components, want.componentsFixed, want.lines, want.linesFixed, want.vias, want.viasFixed,
-                 want.other);
+    const SelectionCounts& c = facts.counts;
+    const int got[7] = {c.Of(DBX_ITEM_COMPONENT).items, c.Of(DBX_ITEM_COMPONENT).fixed, c.Of(DBX_ITEM_LINE).items,
+                        c.Of(DBX_ITEM_LINE).fixed,      c.Of(DBX_ITEM_VIA).items,       c.Of(DBX_ITEM_VIA).fixed,
+                        c.other};
+    FUZZ_REQUIRE(std::equal(got, got + 7, want),
+                 "counts %d/%d %d/%d %d/%d %d, the selection holds %d/%d %d/%d %d/%d %d", got[0], got[1], got[2],
+                 got[3], got[4], got[5], got[6], want[0], want[1], want[2], want[3], want[4], want[5], want[6]);
     const std::string closing = "TCloseDesign: called once (status " + std::to_string(facts.closeStatus) + ")\n";
     FUZZ_REQUIRE(report.size() >= closing.size() && report.compare(report.size() - closing.size(), closing.size(),
                                                                    closing) == 0,

@@ -25,6 +25,7 @@
 #include "FuzzCheck.h"
 #include "MovePass.h"
 #include "PassCall.h"
+#include "RecordingBridge.h"
 
 namespace {
 
@@ -62,29 +63,6 @@ float ReferenceReading(std::string_view text) {
     return static_cast<float>(std::strtod(number.c_str(), nullptr));
 }
 
-// Gives one selected item and moves it; records the offset.
-class OneItemBridge : public DbxBridge {
-public:
-    int calls = 0, moves = 0;
-    int32_t dx = 0, dy = 0;
-
-    int32_t TOpenDesign(int32_t, int32_t, const char*, DbxContext*) override { return ++calls, 0; }
-    int32_t TCloseDesign(DbxContext*, const char*) override { return ++calls, 0; }
-    int32_t TGetFirstSelectedItem(DbxContext*, DbxItem* item) override {
-        ++calls;
-        std::memset(item, 0, sizeof *item);
-        return 0;
-    }
-    int32_t TGetNextSelectedItem(DbxContext*, DbxItem*) override { return ++calls, 1; }
-    int32_t TMoveItem(DbxContext*, int32_t x, int32_t y, DbxItem*) override {
-        ++calls, ++moves, dx = x, dy = y;
-        return 0;
-    }
-    int32_t TMoveComponent(DbxContext*, int32_t, int32_t, DbxComponent*) override { return ++calls, 0; }
-    int32_t TMoveLine(DbxContext*, int32_t, int32_t, DbxLine*) override { return ++calls, 0; }
-    int32_t TMoveVia(DbxContext*, int32_t, int32_t, DbxVia*) override { return ++calls, 0; }
-};
-
 void CheckUnit(const std::string& text, float value, int32_t units) {
     const bool mils = units == UNITS_MILS;
     const double product = static_cast<double>(value) * (mils ? 2540.0 : 100000.0);  // exact
@@ -108,19 +86,22 @@ void CheckUnit(const std::string& text, float value, int32_t units) {
     form.m_strToX = text;
     form.m_nAllItems = 0;
     form.m_nUnits = units;
-    OneItemBridge bridge;
+    // One selected item, moved with All Items.
+    RecordingBridge bridge({{DBX_ITEM_COMPONENT, false, 1}});
     DbxContext context;
     const MoveMessage message = RunPass(form, context, bridge);
+    const int moves = bridge.CountOf("TMoveItem");
     if (fits) {
-        FUZZ_REQUIRE(bridge.moves == 1 && bridge.dx == static_cast<int32_t>(whole) && bridge.dy == 0 &&
+        const RecordingBridge::Call* move = moves == 1 ? &bridge.calls[2] : nullptr;
+        FUZZ_REQUIRE(move != nullptr && move->dx == static_cast<int32_t>(whole) && move->dy == 0 &&
                          !message.HasMessage(),
-                     "a pass from 0 to %.17g %s moved %d times by (%d, %d), not once by (%.0f, 0); message %s",
-                     static_cast<double>(value), mils ? "mils" : "mm", bridge.moves, bridge.dx, bridge.dy, whole,
+                     "a pass from 0 to %.17g %s moved %d times (%s), not once by (%.0f, 0); message %s",
+                     static_cast<double>(value), mils ? "mils" : "mm", moves, bridge.Trace().c_str(), whole,
                      message.HasMessage() ? message.text : "none");
     } else {
-        FUZZ_REQUIRE(bridge.calls == 0 && message.HasMessage() && std::strcmp(message.text, OUT_OF_RANGE_TEXT) == 0,
-                     "%.17g %s is out of range, yet the pass made %d calls and said %s", static_cast<double>(value),
-                     mils ? "mils" : "mm", bridge.calls, message.HasMessage() ? message.text : "nothing");
+        FUZZ_REQUIRE(bridge.calls.empty() && message.HasMessage() && std::strcmp(message.text, OUT_OF_RANGE_TEXT) == 0,
+                     "%.17g %s is out of range, yet the pass made %zu calls and said %s", static_cast<double>(value),
+                     mils ? "mils" : "mm", bridge.calls.size(), message.HasMessage() ? message.text : "nothing");
     }
 }
 

@@ -27,11 +27,10 @@
 #include "FuzzCheck.h"
 #include "MovePass.h"
 #include "PassCall.h"
-#include "ScriptedBridge.h"
+#include "FuzzedScript.h"
+#include "RecordingBridge.h"
 
 namespace {
-
-using Op = ScriptedBridge::Op;
 
 int32_t Toggle(FuzzedDataProvider& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
@@ -89,23 +88,23 @@ struct Expected {
     uint32_t style = MOVE_MESSAGE_STYLE;
 };
 
-void RequireMessage(const MoveMessage& got, const Expected& want, const ScriptedBridge& bridge) {
+void RequireMessage(const MoveMessage& got, const Expected& want, const RecordingBridge& bridge) {
     if (want.text == nullptr) {
         FUZZ_REQUIRE(!got.HasMessage(), "no message expected, got \"%s\"; calls: %s", got.text,
-                     bridge.Trace().c_str());
+                     bridge.TraceWithResults().c_str());
         return;
     }
     FUZZ_REQUIRE(got.HasMessage() && std::strcmp(got.text, want.text) == 0, "message \"%s\" expected, got \"%s\"; calls: %s",
-                 want.text, got.HasMessage() ? got.text : "(none)", bridge.Trace().c_str());
+                 want.text, got.HasMessage() ? got.text : "(none)", bridge.TraceWithResults().c_str());
     FUZZ_REQUIRE(got.caption != nullptr && std::strcmp(got.caption, want.caption) == 0 && got.style == want.style,
                  "caption \"%s\" style 0x%x expected for \"%s\"", want.caption, want.style, want.text);
 }
 
 // What the decision table does with one fetched item: the move call it gets
 // (returns true and sets op and the part's address), or none.
-bool Decide(const FormState& form, const ScriptedBridge::Fetched& item, Op& op, const void*& part, bool& fixed) {
+bool Decide(const FormState& form, const FuzzedScript::Fetched& item, DbxOperation& op, const void*& part, bool& fixed) {
     if (form.m_nAllItems == 0) {
-        op = Op::MoveItem;
+        op = DBX_OP_MOVE_ITEM;
         part = item.record;
         return true;
     }
@@ -113,15 +112,15 @@ bool Decide(const FormState& form, const ScriptedBridge::Fetched& item, Op& op, 
     switch (item.itemType) {
     case DBX_ITEM_COMPONENT:
         if (form.m_nComponents != 0) return false;
-        op = Op::MoveComponent, part = &item.record->component, isFixed = item.componentFixed;
+        op = DBX_OP_MOVE_COMPONENT, part = &item.record->component, isFixed = item.componentFixed;
         break;
     case DBX_ITEM_LINE:
         if (form.m_nLinesWires != 0) return false;
-        op = Op::MoveLine, part = &item.record->line, isFixed = item.lineFixed;
+        op = DBX_OP_MOVE_LINE, part = &item.record->line, isFixed = item.lineFixed;
         break;
     case DBX_ITEM_VIA:
         if (form.m_nVias != 0) return false;
-        op = Op::MoveVia, part = &item.record->via, isFixed = item.viaFixed;
+        op = DBX_OP_MOVE_VIA, part = &item.record->via, isFixed = item.viaFixed;
         break;
     default:
         return false;
@@ -133,12 +132,12 @@ bool Decide(const FormState& form, const ScriptedBridge::Fetched& item, Op& op, 
     return true;
 }
 
-const char* RefusalText(Op op) {
+const char* RefusalText(DbxOperation op) {
     switch (op) {
-    case Op::MoveItem: return ITEM_OUTSIDE_TEXT;
-    case Op::MoveComponent: return COMPONENT_OUTSIDE_TEXT;
-    case Op::MoveLine: return LINE_OUTSIDE_TEXT;
-    case Op::MoveVia: return VIA_OUTSIDE_TEXT;
+    case DBX_OP_MOVE_ITEM: return ITEM_OUTSIDE_TEXT;
+    case DBX_OP_MOVE_COMPONENT: return COMPONENT_OUTSIDE_TEXT;
+    case DBX_OP_MOVE_LINE: return LINE_OUTSIDE_TEXT;
+    case DBX_OP_MOVE_VIA: return VIA_OUTSIDE_TEXT;
     default: return "?";
     }
 }
@@ -148,28 +147,29 @@ const char* RefusalText(Op op) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const FormState form = Form(data);
-    ScriptedBridge bridge(data);
+    FuzzedScript script(data);
+    RecordingBridge bridge(script);
     DbxContext context;
     const MoveMessage message = RunPass(form, context, bridge);
 
     const auto& calls = bridge.calls;
-    const std::string trace = bridge.Trace();
-    for (const ScriptedBridge::Call& call : calls) {
-        FUZZ_REQUIRE(call.context == &context, "%s got another context; calls: %s", ScriptedBridge::Name(call.op),
+    const std::string trace = bridge.TraceWithResults();
+    for (const RecordingBridge::Call& call : calls) {
+        FUZZ_REQUIRE(call.context == &context, "%s got another context; calls: %s", DbxOperationName(call.operation),
                      trace.c_str());
     }
     // Explicit forms of what the replay below implies.
     int closes = 0;
     std::set<uint32_t> moved;
-    for (const ScriptedBridge::Call& call : calls) {
-        closes += call.op == Op::Close ? 1 : 0;
-        if (ScriptedBridge::IsMove(call.op)) {
+    for (const RecordingBridge::Call& call : calls) {
+        closes += call.operation == DBX_OP_CLOSE_DESIGN ? 1 : 0;
+        if (DbxIsMove(call.operation)) {
             FUZZ_REQUIRE(moved.insert(call.itemId).second, "item #%u moved twice; calls: %s", call.itemId,
                          trace.c_str());
         }
     }
     if (!calls.empty()) {
-        FUZZ_REQUIRE(closes == 1 && calls.back().op == Op::Close, "%d TCloseDesign, not exactly one at the end; calls: %s",
+        FUZZ_REQUIRE(closes == 1 && calls.back().operation == DBX_OP_CLOSE_DESIGN, "%d TCloseDesign, not exactly one at the end; calls: %s",
                      closes, trace.c_str());
     }
 
@@ -183,18 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         return 0;
     }
     std::size_t k = 0;
-    auto next = [&](Op op) -> const ScriptedBridge::Call& {
-        FUZZ_REQUIRE(k < calls.size() && calls[k].op == op, "call %zu should be %s; calls: %s", k + 1,
-                     ScriptedBridge::Name(op), trace.c_str());
+    auto next = [&](DbxOperation op) -> const RecordingBridge::Call& {
+        FUZZ_REQUIRE(k < calls.size() && calls[k].operation == op, "call %zu should be %s; calls: %s", k + 1,
+                     DbxOperationName(op), trace.c_str());
         return calls[k++];
     };
     auto close = [&]() {
-        const ScriptedBridge::Call& call = next(Op::Close);
+        const RecordingBridge::Call& call = next(DBX_OP_CLOSE_DESIGN);
         FUZZ_REQUIRE(call.text.empty(), "TCloseDesign with \"%s\", not \"\"", call.text.c_str());
         FUZZ_REQUIRE(k == calls.size(), "calls after the release: %s", trace.c_str());
     };
 
-    const ScriptedBridge::Call& open = next(Op::Open);
+    const RecordingBridge::Call& open = next(DBX_OP_OPEN_DESIGN);
     FUZZ_REQUIRE(open.mode == DBX_OPEN_MODE && open.version == DBX_OPEN_VERSION && open.text == DBX_OPEN_KIND,
                  "TOpenDesign(%d, %d, \"%s\")", open.mode, open.version, open.text.c_str());
     if (open.result != 0) {
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         RequireMessage(message, want, bridge);
         return 0;
     }
-    const ScriptedBridge::Call* fetch = &next(Op::First);
+    const RecordingBridge::Call* fetch = &next(DBX_OP_GET_FIRST_SELECTED_ITEM);
     if (fetch->result != 0) {
         close();
         want.text = NO_SELECTED_ITEMS_TEXT;
@@ -212,15 +212,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     bool fixed = false;
     for (;;) {
-        const ScriptedBridge::Fetched& item = bridge.fetched[fetch->itemId - 1];
-        Op op;
+        const FuzzedScript::Fetched& item = script.fetched[fetch->itemId - 1];
+        DbxOperation op;
         const void* part = nullptr;
         if (Decide(form, item, op, part, fixed)) {
-            const ScriptedBridge::Call& move = next(op);
+            const RecordingBridge::Call& move = next(op);
             FUZZ_REQUIRE(move.dx == dx && move.dy == dy, "%s by (%d, %d), the pass's offset is (%d, %d)",
-                         ScriptedBridge::Name(op), move.dx, move.dy, dx, dy);
+                         DbxOperationName(op), move.dx, move.dy, dx, dy);
             FUZZ_REQUIRE(move.record == part && move.itemId == fetch->itemId,
-                         "%s got the record of item #%u, not the part of item #%u", ScriptedBridge::Name(op),
+                         "%s got the record of item #%u, not the part of item #%u", DbxOperationName(op),
                          move.itemId, fetch->itemId);
             if (move.result != 0) {
                 close();
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                 return 0;
             }
         }
-        fetch = &next(Op::Next);
+        fetch = &next(DBX_OP_GET_NEXT_SELECTED_ITEM);
         FUZZ_REQUIRE(fetch->record == item.record, "TGetNextSelectedItem got another record than the pass's one");
         if (fetch->result != 0) break;
     }

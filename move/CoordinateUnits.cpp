@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -164,15 +165,19 @@ bool DbuInRange(double roundedDbu) {
            roundedDbu <= static_cast<double>(std::numeric_limits<int32_t>::max());
 }
 
-// The product of a float and either factor is exact in a double, so the only
-// rounding is RoundToDbu's. Whole numbers outside the DBU range wrap (see
-// WrapToDbu); the move pass refuses them before converting.
-int32_t MilsToDbu(double mils) { return WrapToDbu(RoundToDbu(mils * DBU_PER_MIL)); }
-
-int32_t MmToDbu(double mm) { return WrapToDbu(RoundToDbu(mm * DBU_PER_MM)); }
-
-double DbuPerUnit(CoordinateUnit unit) { return unit == CoordinateUnit::Mils ? DBU_PER_MIL : DBU_PER_MM; }
-
+// The product of a float and any unit's factor is exact in a double, so the
+// only rounding is RoundToDbu's. Whole numbers outside the DBU range wrap
+// (see WrapToDbu); ReadCoordinate refuses them instead.
 int32_t UnitToDbu(double value, CoordinateUnit unit) {
-    return unit == CoordinateUnit::Mils ? MilsToDbu(value) : MmToDbu(value);
+    return WrapToDbu(RoundToDbu(value * UnitRow(unit).dbuPerUnit));
+}
+
+int32_t MilsToDbu(double mils) { return UnitToDbu(mils, CoordinateUnit::Mils); }
+
+int32_t MmToDbu(double mm) { return UnitToDbu(mm, CoordinateUnit::Millimetres); }
+
+std::optional<int32_t> ReadCoordinate(std::string_view text, CoordinateUnit unit) {
+    const double whole = RoundToDbu(static_cast<double>(ParseCoordinate(text)) * UnitRow(unit).dbuPerUnit);
+    if (!DbuInRange(whole)) return std::nullopt;
+    return static_cast<int32_t>(whole);
 }

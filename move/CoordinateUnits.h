@@ -7,25 +7,34 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
-
-// Values of the dialog's unit radio index (FormState::m_nUnits).
-constexpr int32_t UNITS_MILS = 0;
-constexpr int32_t UNITS_MM = 1;
 
 constexpr double DBU_PER_MIL = 2540.0;
 constexpr double DBU_PER_MM = 100000.0;
 
-// The unit a Move's coordinates are typed in (see MoveRequest.h for how the
-// dialog's unit index maps to it).
-enum class CoordinateUnit { Mils, Millimetres };
-
-// DBU_PER_MIL or DBU_PER_MM.
-double DbuPerUnit(CoordinateUnit unit);
-
 // Written into all four coordinate edits whenever a unit is chosen.
 constexpr const char* MILS_ZERO_TEXT = "00000.0";
 constexpr const char* MM_ZERO_TEXT = "0000.000";
+
+// The units a Move's coordinates may be typed in, each a row of
+// COORDINATE_UNITS, in the same order.
+enum class CoordinateUnit { Mils, Millimetres };
+
+struct CoordinateUnitRow {
+    CoordinateUnit unit;
+    double dbuPerUnit;     // exact: the product with any float is exact in a double
+    const char* zeroText;  // reads as 0 and converts to 0 DBU
+};
+
+constexpr CoordinateUnitRow COORDINATE_UNITS[] = {
+    {CoordinateUnit::Mils, DBU_PER_MIL, MILS_ZERO_TEXT},
+    {CoordinateUnit::Millimetres, DBU_PER_MM, MM_ZERO_TEXT},
+};
+constexpr int COORDINATE_UNIT_COUNT = static_cast<int>(sizeof COORDINATE_UNITS / sizeof COORDINATE_UNITS[0]);
+
+// The unit's row.
+constexpr const CoordinateUnitRow& UnitRow(CoordinateUnit unit) { return COORDINATE_UNITS[static_cast<int>(unit)]; }
 
 // Reads the longest leading number of the text (see CoordinateUnits.cpp for the
 // grammar); a text without one reads as +0.0.
@@ -35,16 +44,20 @@ float ParseCoordinate(std::string_view text);
 // truncates toward zero.
 double RoundToDbu(double value);
 
-// Converts a value in mils / millimetres to DBU. Values whose rounded DBU value
-// lies outside the signed 32-bit range keep the low 32 bits of the truncated
+// Converts a value in the unit to DBU. Values whose rounded DBU value lies
+// outside the signed 32-bit range keep the low 32 bits of the truncated
 // 64-bit value; infinities and magnitudes from 2^63 give 0. Callers that must
-// not wrap check the range first (see DbuInRange).
+// not wrap use ReadCoordinate.
+int32_t UnitToDbu(double value, CoordinateUnit unit);
+// UnitToDbu in mils and in millimetres.
 int32_t MilsToDbu(double mils);
 int32_t MmToDbu(double mm);
-// MilsToDbu or MmToDbu, by the unit.
-int32_t UnitToDbu(double value, CoordinateUnit unit);
 
 // True when a whole number of DBU (a result of RoundToDbu) fits the signed
-// 32-bit DBU range, so that MilsToDbu / MmToDbu give it unchanged. False for
+// 32-bit DBU range, so that UnitToDbu gives it unchanged. False for
 // infinities and NaN.
 bool DbuInRange(double roundedDbu);
+
+// A coordinate text read and converted to DBU in the unit, in one step; no
+// value when its rounded DBU value lies outside the signed 32-bit range.
+std::optional<int32_t> ReadCoordinate(std::string_view text, CoordinateUnit unit);

@@ -1,18 +1,16 @@
 // One Move command: coordinates to an offset, then the selection walk.
 #include "MovePass.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
+#include "ItemKinds.h"
 
 namespace {
-
-// True when the coordinate's rounded DBU value fits a signed 32-bit integer,
-// so that the conversion gives it unchanged. Infinities fall outside.
-bool FitsDbu(float value, double factor) {
-    return DbuInRange(RoundToDbu(static_cast<double>(value) * factor));
-}
 
 bool FitsDbu(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
@@ -33,32 +31,47 @@ MoveMessage Detach(DbxBridge& bridge, DbxContext& context, MoveMessage message) 
     return message;
 }
 
+// Rows 2 to 7 for the kind of ITEM_KINDS[Row]: nothing when the item is of
+// another kind or its kind is not chosen; a fixed item is passed over; any
+// other goes to the kind's move call with its part. True when the call
+// refused, with its message. The row is a constant, so its calls are direct.
+template <std::size_t Row>
+bool ByKindRow(const MoveRequest& request, DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy,
+               DbxItem& item, bool& fixedPassedOver, const char*& refusal) {
+    constexpr const ItemKind& kind = ITEM_KINDS[Row];
+    if (item.itemType != kind.itemType || !(request.kinds.*kind.chosen)) return false;
+    if (kind.isFixed(item)) {
+        fixedPassedOver = true;
+        return false;
+    }
+    if (kind.moveBy(bridge, context, dx, dy, item) == 0) return false;
+    refusal = kind.refusal;
+    return true;
+}
+
+// The rows of every kind in turn; the kinds' codes differ, so at most one
+// applies.
+template <std::size_t... Rows>
+bool ByKind(const MoveRequest& request, DbxBridge& bridge, DbxContext& context, int32_t dx, int32_t dy,
+            DbxItem& item, bool& fixedPassedOver, const char*& refusal, std::index_sequence<Rows...>) {
+    return (ByKindRow<Rows>(request, bridge, context, dx, dy, item, fixedPassedOver, refusal) || ...);
+}
+
 }  // namespace
 
 MoveMessage RunMovePass(const MoveRequest& request, DbxContext& context, DbxBridge& bridge) {
-    bool fixedPassedOver = false;
-
-    // All four texts are read before any is converted.
-    const float fromXValue = ParseCoordinate(request.fromX);
-    const float fromYValue = ParseCoordinate(request.fromY);
-    const float toXValue = ParseCoordinate(request.toX);
-    const float toYValue = ParseCoordinate(request.toY);
-
-    const CoordinateUnit unit = request.unit;
-    const double factor = DbuPerUnit(unit);
-    if (!FitsDbu(fromXValue, factor) || !FitsDbu(fromYValue, factor) ||
-        !FitsDbu(toXValue, factor) || !FitsDbu(toYValue, factor)) {
+    const std::optional<int32_t> fromX = ReadCoordinate(request.fromX, request.unit);
+    const std::optional<int32_t> fromY = ReadCoordinate(request.fromY, request.unit);
+    const std::optional<int32_t> toX = ReadCoordinate(request.toX, request.unit);
+    const std::optional<int32_t> toY = ReadCoordinate(request.toY, request.unit);
+    if (!fromX || !fromY || !toX || !toY) {
         return MoveBox(OUT_OF_RANGE_TEXT);
     }
-    const int32_t fromX = UnitToDbu(fromXValue, unit);
-    const int32_t fromY = UnitToDbu(fromYValue, unit);
-    const int32_t toX = UnitToDbu(toXValue, unit);
-    const int32_t toY = UnitToDbu(toYValue, unit);
 
     // Two coordinates inside the range can still be further apart than a
     // 32-bit offset reaches.
-    const int64_t dx64 = int64_t{toX} - int64_t{fromX};
-    const int64_t dy64 = int64_t{toY} - int64_t{fromY};
+    const int64_t dx64 = int64_t{*toX} - int64_t{*fromX};
+    const int64_t dy64 = int64_t{*toY} - int64_t{*fromY};
     if (!FitsDbu(dx64) || !FitsDbu(dy64)) {
         return MoveBox(OUT_OF_RANGE_TEXT);
     }
@@ -80,52 +93,25 @@ MoveMessage RunMovePass(const MoveRequest& request, DbxContext& context, DbxBrid
         return Detach(bridge, context, MoveBox(NO_SELECTED_ITEMS_TEXT));
     }
 
-    // All Items (row 1 of the decision table in docs/behaviour.md) decides
-    // for every item of the pass: each selected item goes to TMoveItem
-    // whole, fixed or not.
-    if (request.allItems) {
-        do {
-            if (bridge.TMoveItem(&context, dx, dy, &item) != 0) {
-                return Detach(bridge, context, MoveBox(ITEM_OUTSIDE_TEXT));
-            }
-        } while (bridge.TGetNextSelectedItem(&context, &item) == 0);
-        return Detach(bridge, context, MoveMessage{});
-    }
-
-    // By kind (rows 2 to 8 of that table): an admitted item goes to its
-    // kind's move call unless it is fixed; fixed ones are passed over and
-    // reported once at the end. Any other item is passed over without a
-    // call. A refusal ends the pass at that item: items moved so far stay
-    // moved, and fixed items passed over earlier are not reported.
-    const MoveKinds& kinds = request.kinds;
+    // The decision for one item, row by row as in docs/behaviour.md 1.2; the
+    // first row that holds decides. A refusal ends the pass at that item:
+    // items moved so far stay moved, and fixed items passed over earlier are
+    // not reported.
+    bool fixedPassedOver = false;
     do {
-        switch (item.itemType) {
-        case DBX_ITEM_COMPONENT:
-            if (!kinds.components) break;
-            if (item.component.isFixed != 0) {
-                fixedPassedOver = true;
-            } else if (bridge.TMoveComponent(&context, dx, dy, &item.component) != 0) {
-                return Detach(bridge, context, MoveBox(COMPONENT_OUTSIDE_TEXT));
+        // Row 1: All Items, whatever the kind, fixed or not.
+        if (request.allItems) {
+            if ((bridge.*DbxBridgeCall<ALL_ITEMS_MOVE>::member)(&context, dx, dy, &item) != 0) {
+                return Detach(bridge, context, MoveBox(ALL_ITEMS_REFUSAL));
             }
-            break;
-        case DBX_ITEM_LINE:
-            if (!kinds.linesWires) break;
-            if (item.line.isFixed != 0) {
-                fixedPassedOver = true;
-            } else if (bridge.TMoveLine(&context, dx, dy, &item.line) != 0) {
-                return Detach(bridge, context, MoveBox(LINE_OUTSIDE_TEXT));
-            }
-            break;
-        case DBX_ITEM_VIA:
-            if (!kinds.vias) break;
-            if (item.via.isFixed != 0) {
-                fixedPassedOver = true;
-            } else if (bridge.TMoveVia(&context, dx, dy, &item.via) != 0) {
-                return Detach(bridge, context, MoveBox(VIA_OUTSIDE_TEXT));
-            }
-            break;
-        default:
-            break;
+            continue;
+        }
+        // Rows 2 to 7, a pair for each kind of ITEM_KINDS; row 8 for an
+        // item of no chosen kind.
+        const char* refusal = nullptr;
+        if (ByKind(request, bridge, context, dx, dy, item, fixedPassedOver, refusal,
+                   std::make_index_sequence<ITEM_KIND_COUNT>{})) {
+            return Detach(bridge, context, MoveBox(refusal));
         }
     } while (bridge.TGetNextSelectedItem(&context, &item) == 0);
 

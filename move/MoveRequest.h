@@ -1,17 +1,14 @@
 // One Move command as the move pass and the check tool take it: the four
-// coordinate texts, the unit and the kinds chosen, typed.
-//
-// The dialog's members (FormState) hold radio-button values; ReadMoveRequest
-// (MoveRequest.cpp) is the one place where they are given their meaning: which
-// values choose a kind, and which unit an index stands for.
+// coordinate texts, the unit and the kinds chosen, typed. The dialog makes it
+// from its members (ReadMoveRequest in dialog/FormState.h).
 #pragma once
 
 #include <string>
 
 #include "CoordinateUnits.h"
-#include "FormState.h"
 
-// The kinds a Move takes part by kind, each with its own move call.
+// The kinds a Move takes part by kind, one member for each row of ITEM_KINDS
+// (ItemKinds.h).
 struct MoveKinds {
     bool components = false;
     bool linesWires = false;
@@ -19,7 +16,7 @@ struct MoveKinds {
 };
 
 struct MoveRequest {
-    // The texts as typed, read by ParseCoordinate in the pass.
+    // The texts as typed, read by ReadCoordinate in the pass.
     std::string fromX;
     std::string fromY;
     std::string toX;
@@ -30,6 +27,3 @@ struct MoveRequest {
     bool allItems = false;
     MoveKinds kinds;
 };
-
-// The request the dialog's members stand for.
-MoveRequest ReadMoveRequest(const FormState& form);

@@ -10,9 +10,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VECTRIM_JOBS caps the parallel jobs (default: one per processor).
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The configurations are the presets of CMakePresets.json, as an IDE uses
+# them; cmake reads the presets of the folder it runs in.
+(cd "$root" && cmake --preset native >/dev/null)
 cmake --build "$root/build/native" -j "$jobs"
 
-cmake -S "$root" -B "$root/build/win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+(cd "$root" && cmake --preset win >/dev/null)
 cmake --build "$root/build/win" -j "$jobs"

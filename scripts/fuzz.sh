@@ -41,8 +41,7 @@ done
 [ "${#targets[@]}" -gt 0 ] || targets=("${all_targets[@]}")
 [ "${#options[@]}" -gt 0 ] || options=(-runs=20000)
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVECTRIM_FUZZ=ON >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 # The build's output only when it fails.
 if ! out="$(cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" 2>&1)"; then
   printf '%s\n' "$out" >&2

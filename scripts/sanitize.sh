@@ -8,8 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 build="$root/build/sanitize"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVECTRIM_SANITIZE=ON >/dev/null
+# The "sanitize" preset of CMakePresets.json.
+(cd "$root" && cmake --preset sanitize >/dev/null)
 # The build's output only when it fails.
 if ! out="$(cmake --build "$build" -j "$jobs" 2>&1)"; then
   printf '%s\n' "$out" >&2

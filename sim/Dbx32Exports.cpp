@@ -23,6 +23,8 @@
 #include <type_traits>
 
 #include "DbxAbi.h"
+#include "DbxOperations.h"
+#include "ModuleFileName.h"
 #include "SimCallPacing.h"
 #include "SimHost.h"
 
@@ -47,17 +49,8 @@ std::string Environment(const char* name) {
 
 // The folder this DLL was loaded from, with a trailing backslash.
 std::string ModuleFolder() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(g_module, &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0) return std::string();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    std::size_t slash = path.find_last_of("\\/");
+    const std::string path = ModuleFileName(g_module);
+    const std::size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -171,47 +164,18 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 #define DBX_EXPORT extern "C" __declspec(dllexport) int32_t DBX_SIM_CALL
 #endif
 
-DBX_EXPORT TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) {
-    return Guarded("TOpenDesign", false, [&](vsim::SimHost& h) { return h.TOpenDesign(mode, version, kind, context); });
-}
-
-DBX_EXPORT TCloseDesign(DbxContext* context, const char* text) {
-    return Guarded("TCloseDesign", false, [&](vsim::SimHost& h) { return h.TCloseDesign(context, text); });
-}
-
-DBX_EXPORT TGetFirstSelectedItem(DbxContext* context, DbxItem* item) {
-    return Guarded("TGetFirstSelectedItem", false, [&](vsim::SimHost& h) { return h.TGetFirstSelectedItem(context, item); });
-}
-
-DBX_EXPORT TGetNextSelectedItem(DbxContext* context, DbxItem* item) {
-    return Guarded("TGetNextSelectedItem", false, [&](vsim::SimHost& h) { return h.TGetNextSelectedItem(context, item); });
-}
-
-DBX_EXPORT TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) {
-    return Guarded("TMoveItem", true, [&](vsim::SimHost& h) { return h.TMoveItem(context, dx, dy, item); });
-}
-
-DBX_EXPORT TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) {
-    return Guarded("TMoveComponent", true, [&](vsim::SimHost& h) { return h.TMoveComponent(context, dx, dy, component); });
-}
-
-DBX_EXPORT TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) {
-    return Guarded("TMoveLine", true, [&](vsim::SimHost& h) { return h.TMoveLine(context, dx, dy, line); });
-}
-
-DBX_EXPORT TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) {
-    return Guarded("TMoveVia", true, [&](vsim::SimHost& h) { return h.TMoveVia(context, dx, dy, via); });
-}
+// Every operation runs in Guarded, under its name; the four move calls are
+// the ones the dispatching setting applies to.
+#define DBX_SIM_EXPORT(name, operation, parameters, arguments, journal)                          \
+    DBX_EXPORT name parameters {                                                                \
+        return Guarded(#name, DbxIsMove(operation), [&](vsim::SimHost& h) { return h.name arguments; }); \
+    }
+DBX_OPERATIONS(DBX_SIM_EXPORT)
 
 // The exports have exactly the types of DbxAbi.h (in the standard build; the
 // __cdecl build differs in the convention only).
 #if !defined(DBX_SIM_CDECL)
-static_assert(std::is_same<decltype(&TOpenDesign), TOpenDesignFn>::value, "TOpenDesign");
-static_assert(std::is_same<decltype(&TCloseDesign), TCloseDesignFn>::value, "TCloseDesign");
-static_assert(std::is_same<decltype(&TGetFirstSelectedItem), TGetFirstSelectedItemFn>::value, "TGetFirstSelectedItem");
-static_assert(std::is_same<decltype(&TGetNextSelectedItem), TGetNextSelectedItemFn>::value, "TGetNextSelectedItem");
-static_assert(std::is_same<decltype(&TMoveItem), TMoveItemFn>::value, "TMoveItem");
-static_assert(std::is_same<decltype(&TMoveComponent), TMoveComponentFn>::value, "TMoveComponent");
-static_assert(std::is_same<decltype(&TMoveLine), TMoveLineFn>::value, "TMoveLine");
-static_assert(std::is_same<decltype(&TMoveVia), TMoveViaFn>::value, "TMoveVia");
+#define DBX_SIM_EXPORT_TYPE(name, operation, parameters, arguments, journal) \
+    static_assert(std::is_same<decltype(&name), name##Fn>::value, #name);
+DBX_OPERATIONS(DBX_SIM_EXPORT_TYPE)
 #endif

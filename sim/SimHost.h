@@ -97,14 +97,7 @@ public:
     void SetSaveFunction(SaveFn save) { m_save = std::move(save); }
     void SetLogFallback(LogSink sink) { m_logFallback = std::move(sink); }
 
-    int32_t TOpenDesign(int32_t mode, int32_t version, const char* kind, DbxContext* context) override;
-    int32_t TCloseDesign(DbxContext* context, const char* text) override;
-    int32_t TGetFirstSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TGetNextSelectedItem(DbxContext* context, DbxItem* item) override;
-    int32_t TMoveItem(DbxContext* context, int32_t dx, int32_t dy, DbxItem* item) override;
-    int32_t TMoveComponent(DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component) override;
-    int32_t TMoveLine(DbxContext* context, int32_t dx, int32_t dy, DbxLine* line) override;
-    int32_t TMoveVia(DbxContext* context, int32_t dx, int32_t dy, DbxVia* via) override;
+    DBX_OPERATIONS(DBX_BRIDGE_OVERRIDE)
 
     // The design a context is attached to, or nullptr.
     const Design* AttachedDesign(const DbxContext* context) const;

@@ -8,7 +8,7 @@ as the program does and hold no copy of their values:
 - the STRINGTABLE blocks of res/Vectrim.rc: the string resources, by their
   symbol in STRINGS, and framework_message() for a framework message with its
   %1, %2, ... filled in;
-- move/MovePass.h: the texts and captions of the program's own messages
+- move/MoveMessage.h: the texts and captions of the program's own messages
   (NO_SELECTED_ITEMS_TEXT, FIXED_ITEMS_TEXT, COMPONENT_OUTSIDE_TEXT, ...,
   OUT_OF_RANGE_TEXT, CONNECTION_TEXT; MOVE_CAPTION, CONNECTION_CAPTION).
 
@@ -62,7 +62,7 @@ def read_string_tables(relative_path):
 IDS = read_defines("res/resource.h")
 IDS.update(read_defines("framework/FrameworkIds.h"))
 STRINGS = read_string_tables("res/Vectrim.rc")
-TEXTS = read_text_constants("move/MovePass.h")
+TEXTS = read_text_constants("move/MoveMessage.h")
 globals().update(IDS)
 globals().update(TEXTS)
 

@@ -22,6 +22,13 @@ RecordingBridge SampleSelection() {
                             {DBX_ITEM_VIA, false, 10}});
 }
 
+// Items and fixed items of each kind, then the others.
+std::vector<int> Counts(const SelectionCounts& c) {
+    return {c.Of(DBX_ITEM_COMPONENT).items, c.Of(DBX_ITEM_COMPONENT).fixed, c.Of(DBX_ITEM_LINE).items,
+            c.Of(DBX_ITEM_LINE).fixed,      c.Of(DBX_ITEM_VIA).items,       c.Of(DBX_ITEM_VIA).fixed,
+            c.other};
+}
+
 LibraryFacts BoundLibrary() {
     LibraryFacts library;
     library.loaded = true;
@@ -46,8 +53,7 @@ TEST(CheckInspection, CountsTheSelectionWithoutMovingAndClosesOnce) {
     EXPECT_TRUE(facts.Attached());
     EXPECT_TRUE(facts.anySelected);
     const SelectionCounts& c = facts.counts;
-    EXPECT_EQ((std::vector<int>{c.components, c.componentsFixed, c.lines, c.linesFixed, c.vias, c.viasFixed, c.other}),
-              (std::vector<int>{4, 1, 2, 0, 3, 1, 1}));
+    EXPECT_EQ(Counts(c), (std::vector<int>{4, 1, 2, 0, 3, 1, 1}));
     EXPECT_EQ(c.Total(), 10);
 
     EXPECT_EQ(FormatDesign(facts),
@@ -68,26 +74,27 @@ TEST(CheckInspection, CountsTheSelectionWithoutMovingAndClosesOnce) {
     EXPECT_EQ(CheckExitCode(BoundLibrary(), &facts), CHECK_ATTACHED);
 }
 
-// What the report says a Move would do is what the pass does with the same
-// request: as many move calls, and the fixed-items message exactly when
-// fixed items are passed over.
-TEST(CheckInspection, OutlookAgreesWithThePassForEachRequest) {
+// What the report says a Move would do comes from the pass run over a replay
+// of the walk: as many move calls as the pass makes over the host's own
+// selection, and the fixed-items message exactly when it shows it.
+TEST(CheckInspection, ForecastIsThePassOverTheWalkForEachRequest) {
     const struct {
         const char* name;
         bool all, components, lines, vias;
-        int moved, fixedPassedOver;
+        int moved;
+        bool fixedReported;
     } cases[] = {
-        {"components", false, true, false, false, 3, 1},
-        {"lines/wires", false, false, true, false, 2, 0},
-        {"vias", false, false, false, true, 2, 1},
-        {"components and vias add up", false, true, false, true, 5, 2},
-        {"three kinds", false, true, true, true, 7, 2},
-        {"no kind", false, false, false, false, 0, 0},
-        {"all items", true, false, false, false, 10, 0},
-        {"all items with every kind", true, true, true, true, 10, 0},
+        {"components", false, true, false, false, 3, true},
+        {"lines/wires", false, false, true, false, 2, false},
+        {"vias", false, false, false, true, 2, true},
+        {"components and vias add up", false, true, false, true, 5, true},
+        {"three kinds", false, true, true, true, 7, true},
+        {"no kind", false, false, false, false, 0, false},
+        {"all items", true, false, false, false, 10, false},
+        {"all items with every kind", true, true, true, true, 10, false},
     };
     RecordingBridge sample = SampleSelection();
-    const SelectionCounts counts = InspectDesign(sample).counts;
+    const std::vector<WalkedItem> walk = InspectDesign(sample).walk;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MoveRequest request;
@@ -96,9 +103,9 @@ TEST(CheckInspection, OutlookAgreesWithThePassForEachRequest) {
         request.kinds.components = c.components;
         request.kinds.linesWires = c.lines;
         request.kinds.vias = c.vias;
-        const MoveOutlook outlook = OutlookOf(counts, request);
+        const MoveOutlook outlook = Forecast(walk, request);
         EXPECT_EQ(outlook.moved, c.moved);
-        EXPECT_EQ(outlook.fixedPassedOver, c.fixedPassedOver);
+        EXPECT_EQ(outlook.fixedReported, c.fixedReported);
 
         RecordingBridge bridge = SampleSelection();
         DbxContext context;
@@ -106,7 +113,7 @@ TEST(CheckInspection, OutlookAgreesWithThePassForEachRequest) {
         EXPECT_EQ(bridge.CountOf("TMoveItem") + bridge.CountOf("TMoveComponent") + bridge.CountOf("TMoveLine") +
                       bridge.CountOf("TMoveVia"),
                   outlook.moved);
-        EXPECT_EQ(message.HasMessage() && std::string(message.text) == FIXED_ITEMS_TEXT, outlook.fixedPassedOver > 0);
+        EXPECT_EQ(message.HasMessage() && std::string(message.text) == FIXED_ITEMS_TEXT, outlook.fixedReported);
     }
 }
 
@@ -122,8 +129,7 @@ TEST(CheckInspection, CountsEachKindsFixedItemsUnderThatKind) {
                             {DBX_ITEM_VIA, true, 13},   {DBX_ITEM_COMPONENT, false, 14}});
     const DesignFacts facts = InspectDesign(bridge);
     const SelectionCounts& c = facts.counts;
-    EXPECT_EQ((std::vector<int>{c.components, c.componentsFixed, c.lines, c.linesFixed, c.vias, c.viasFixed, c.other}),
-              (std::vector<int>{3, 1, 4, 2, 5, 3, 2}));
+    EXPECT_EQ(Counts(c), (std::vector<int>{3, 1, 4, 2, 5, 3, 2}));
     const std::string report = FormatDesign(facts);
     for (const char* line : {"Selected items: 14\n", "  components   3 (1 fixed)\n", "  lines/wires  4 (2 fixed)\n",
                              "  vias         5 (3 fixed)\n", "  other        2 (moved with All Items only)\n",

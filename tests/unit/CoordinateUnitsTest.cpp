@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -240,6 +241,31 @@ TEST(CoordinateUnitsTest, DbuInRangeBounds) {
     EXPECT_FALSE(DbuInRange(RoundToDbu(845466.0625 * DBU_PER_MIL)));
     EXPECT_TRUE(DbuInRange(RoundToDbu(-21474.8359375 * DBU_PER_MM)));
     EXPECT_FALSE(DbuInRange(RoundToDbu(-21474.837890625 * DBU_PER_MM)));
+}
+
+// Reading and checking in one step: the DBU value, or none where the rounded
+// value leaves the signed 32-bit range (the largest floats inside it and the
+// next ones, in each unit).
+TEST(CoordinateUnitsTest, ReadCoordinateGivesTheValueOrNone) {
+    constexpr CoordinateUnit MILS = CoordinateUnit::Mils;
+    constexpr CoordinateUnit MM = CoordinateUnit::Millimetres;
+    const struct { const char* text; CoordinateUnit unit; std::optional<int32_t> dbu; } cases[] = {
+        {"0.125", MILS, 318},
+        {"1234.567", MM, 123456702},
+        {"00000.0", MILS, 0},
+        {"0000.000", MM, 0},
+        {"abc", MM, 0},
+        {"845466", MILS, 2147483640},
+        {"-845466", MILS, -2147483640},
+        {"845466.1", MILS, std::nullopt},
+        {"-845467", MILS, std::nullopt},
+        {"21474.8359375", MM, 2147483594},
+        {"-21474.837890625", MM, std::nullopt},
+        {"1e39", MILS, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadCoordinate(c.text, c.unit), c.dbu) << c.text << (c.unit == MILS ? " mils" : " mm");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The operations table: export names tried, in order, and the convention
+// The operations table: names, argument bytes, which ones move, export names
+// tried, in order, and the convention
 // told from the bytes a function popped.
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@ TEST(DbxOperations, ExportNamesArePlainThenDecorated) {
     const char* const names[] = {"TOpenDesign", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
                                  "TMoveItem", "TMoveComponent", "TMoveLine", "TMoveVia"};
     const uint32_t bytes[] = {16, 8, 8, 8, 16, 16, 16, 16};
+    const bool moves[] = {false, false, false, false, true, true, true, true};
     for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
         const DbxOperation op = static_cast<DbxOperation>(i);
         EXPECT_STREQ(DbxOperationName(op), names[i]);
         EXPECT_EQ(DbxArgumentBytes(op), bytes[i]) << names[i];
+        EXPECT_EQ(DbxIsMove(op), moves[i]) << names[i];
     }
 }
 

@@ -53,7 +53,7 @@ TEST(ForwardingBridge, EveryCallGoesOnUnchangedAndThenToTheHook) {
     };
 
     // What the next bridge received.
-    ASSERT_EQ(host.Trace(), "open first item#7 comp#7 line#7 via#7 next close");
+    ASSERT_EQ(host.Trace(), "open first item#7 component#7 line#7 via#7 next close");
     EXPECT_EQ(host.calls[0].mode, 1);
     EXPECT_EQ(host.calls[0].version, 16000);
     EXPECT_EQ(host.calls[0].text, "pcb");

@@ -39,6 +39,16 @@ MoveRequest Request(Toggles toggles, CoordinateUnit unit = MILS) {
     return request;
 }
 
+// The request with the four texts of a case.
+template <typename Case>
+MoveRequest WithTexts(MoveRequest request, const Case& c) {
+    request.fromX = c.fromX;
+    request.fromY = c.fromY;
+    request.toX = c.toX;
+    request.toY = c.toY;
+    return request;
+}
+
 void ExpectMoveMessage(const MoveMessage& message, const char* text) {
     if (text == nullptr) {
         EXPECT_FALSE(message.HasMessage()) << message.text;
@@ -66,13 +76,13 @@ const PassCase kPassCases[] = {
     {"empty selection with no toggle chosen", {OFF, OFF, OFF, OFF}, {}, 0,
      "open first close", "No Selected Items!"},
     {"components only", {OFF, ON, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
-     "open first comp#1 next next next next close", nullptr},
+     "open first component#1 next next next next close", nullptr},
     {"lines only", {OFF, OFF, ON, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
      "open first next line#2 next next line#4 next close", nullptr},
     {"vias only", {OFF, OFF, OFF, ON}, {{4, false, 1}, {9, false, 2}, {4, false, 3}}, 0,
      "open first via#1 next next via#3 next close", nullptr},
     {"components and vias", {OFF, ON, OFF, ON}, {{5, false, 1}, {4, false, 2}, {9, false, 3}}, 0,
-     "open first next via#2 next comp#3 next close", nullptr},
+     "open first next via#2 next component#3 next close", nullptr},
     {"no toggle chosen moves nothing", {OFF, OFF, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
      "open first next next next close", nullptr},
     {"only kinds without a move call of their own", {OFF, ON, ON, ON}, {{TEXT, false, 1}, {1, true, 2}}, 0,
@@ -84,19 +94,19 @@ const PassCase kPassCases[] = {
      "open first item#1 next item#2 next close", nullptr},
     {"fixed items of admitted kinds are passed over and reported once", {OFF, ON, ON, ON},
      {{9, true, 1}, {9, false, 2}, {5, true, 3}, {4, true, 4}, {5, false, 5}, {4, false, 6}}, 0,
-     "open first next comp#2 next next next line#5 next via#6 next close", "Fixed Items cannot be moved!"},
+     "open first next component#2 next next next line#5 next via#6 next close", "Fixed Items cannot be moved!"},
     {"a fixed item of a cleared kind is not reported", {OFF, ON, OFF, OFF}, {{5, true, 1}, {9, false, 2}}, 0,
-     "open first next comp#2 next close", nullptr},
+     "open first next component#2 next close", nullptr},
     {"only fixed items", {OFF, ON, OFF, OFF}, {{9, true, 1}}, 0,
      "open first next close", "Fixed Items cannot be moved!"},
     {"refused first move", {OFF, ON, ON, ON}, {{9, false, 1}, {5, false, 2}}, 1,
-     "open first comp#1 close", "Component Outside the Workspace!"},
+     "open first component#1 close", "Component Outside the Workspace!"},
     {"refused line after a fixed item was passed over", {OFF, ON, ON, ON},
      {{9, true, 1}, {9, false, 2}, {5, false, 3}, {4, false, 4}}, 2,
-     "open first next comp#2 next line#3 close", "Line Outside the Workspace!"},
+     "open first next component#2 next line#3 close", "Line Outside the Workspace!"},
     {"refused via after a fixed item was passed over", {OFF, ON, ON, ON},
      {{4, true, 1}, {9, false, 2}, {4, false, 3}}, 2,
-     "open first next comp#2 next via#3 close", "Via Outside the Workspace!"},
+     "open first next component#2 next via#3 close", "Via Outside the Workspace!"},
     {"refused via as the last item", {OFF, OFF, ON, ON}, {{5, false, 1}, {4, false, 2}}, 2,
      "open first line#1 next via#2 close", "Via Outside the Workspace!"},
     {"refused item with all items", {ON, OFF, OFF, OFF}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
@@ -131,7 +141,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
         bridge.refusalResult = -5;
         DbxContext context;
         ExpectMoveMessage(RunMovePass(Request({OFF, ON, ON, ON}), context, bridge), "Line Outside the Workspace!");
-        EXPECT_EQ(bridge.Trace(), "open first comp#1 next next line#3 close");
+        EXPECT_EQ(bridge.Trace(), "open first component#1 next next line#3 close");
     }
 }
 
@@ -141,7 +151,7 @@ TEST(MovePass, ArgumentsContextRecordAndParts) {
     RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}});
     DbxContext context;
     RunMovePass(Request({OFF, ON, ON, ON}), context, bridge);
-    ASSERT_EQ(bridge.Trace(), "open first comp#1 next line#2 next via#3 next next close");
+    ASSERT_EQ(bridge.Trace(), "open first component#1 next line#2 next via#3 next next close");
 
     const RecordingBridge::Call& open = bridge.calls.front();
     EXPECT_EQ(open.mode, 0);
@@ -205,15 +215,11 @@ const OffsetCase kOffsetCases[] = {
 TEST(MovePass, OffsetFromTheFourTexts) {
     for (const OffsetCase& c : kOffsetCases) {
         SCOPED_TRACE(c.name);
-        MoveRequest request = Request({OFF, ON, ON, ON}, c.units);
-        request.fromX = c.fromX;
-        request.fromY = c.fromY;
-        request.toX = c.toX;
-        request.toY = c.toY;
+        const MoveRequest request = WithTexts(Request({OFF, ON, ON, ON}, c.units), c);
         RecordingBridge bridge({{9, false, 1}, {4, false, 2}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), nullptr);
-        ASSERT_EQ(bridge.Trace(), "open first comp#1 next via#2 next close");
+        ASSERT_EQ(bridge.Trace(), "open first component#1 next via#2 next close");
         for (size_t i : {size_t{2}, size_t{4}}) {
             EXPECT_EQ(bridge.calls[i].dx, c.dx);
             EXPECT_EQ(bridge.calls[i].dy, c.dy);
@@ -248,11 +254,7 @@ const RangeCase kOutOfRangeCases[] = {
 TEST(MovePass, OutOfRangeMakesNoBridgeCall) {
     for (const RangeCase& c : kOutOfRangeCases) {
         SCOPED_TRACE(c.name);
-        MoveRequest request = Request({ON, ON, ON, ON}, c.units);
-        request.fromX = c.fromX;
-        request.fromY = c.fromY;
-        request.toX = c.toX;
-        request.toY = c.toY;
+        const MoveRequest request = WithTexts(Request({ON, ON, ON, ON}, c.units), c);
         RecordingBridge bridge({{9, false, 1}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), "Coordinates out of range!");

@@ -572,7 +572,7 @@ TEST_F(MainDialogTest, EnterAndAltMRunAMovePassAndKeepTheDialogOpen)
         EXPECT_TRUE(IsWindowVisible(hDlg));
     });
 
-    ASSERT_EQ(bridge.Trace(), "open close open first comp#7 next close open first comp#7 next close");
+    ASSERT_EQ(bridge.Trace(), "open close open first component#7 next close open first component#7 next close");
     EXPECT_EQ(bridge.calls[4].dx, -254000);
     EXPECT_EQ(bridge.calls[4].dy, 0);
     EXPECT_EQ(bridge.calls[9].dx, -254000);
@@ -626,7 +626,7 @@ TEST_F(MainDialogTest, LostHostAtMoveShowsTheConnectionMessageAndStaysOpen)
     });
 
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(bridge.Trace(), "open close open close open first comp#7 next close");
+    EXPECT_EQ(bridge.Trace(), "open close open close open first component#7 next close");
 }
 
 TEST_F(MainDialogTest, EscCloseAndAltF4EndWithCancelAndNoBridgeCall)

@@ -85,18 +85,18 @@ TEST(MovePassReentryTest, NothingAskedForDuringAPassRunsInIt)
         });
         driver.Click(move);
         driver.Sync();
-        EXPECT_EQ(bridge.Trace(), "open close open first comp#1 next comp#2 next close") << "one pass";
+        EXPECT_EQ(bridge.Trace(), "open close open first component#1 next component#2 next close") << "one pass";
         // Once the pass is over, the dialog takes a Move again.
         driver.Click(move);
         driver.Sync();
     });
 
     EXPECT_EQ(result, IDCANCEL);  // closed at the end of the run, not before
-    EXPECT_EQ(traceDuringCall, "open close open first comp#1");
+    EXPECT_EQ(traceDuringCall, "open close open first component#1");
     EXPECT_EQ(dialogsDuringCall, 0) << "no About box inside the pass";
     EXPECT_EQ(cursorOverEdit, LoadCursorA(nullptr, IDC_WAIT)) << "the wait cursor";
     EXPECT_EQ(bridge.Trace(),
-              "open close open first comp#1 next comp#2 next close open first comp#1 next comp#2 next close");
+              "open close open first component#1 next component#2 next close open first component#1 next component#2 next close");
 }
 
 // A close asked for during a pass, waiting in the queue or delivered inside a
@@ -137,7 +137,7 @@ TEST(MovePassReentryTest, CloseAskedForDuringAPassEndsTheDialogAfterIt)
             driver.WaitUntil([&] { return !IsWindow(hDlg); }, "the dialog to end");
         });
         EXPECT_EQ(result, IDCANCEL);
-        EXPECT_EQ(traceAtBox, "open close open first comp#1 next next comp#2 next close");
+        EXPECT_EQ(traceAtBox, "open close open first component#1 next next component#2 next close");
         EXPECT_EQ(bridge.Trace(), traceAtBox) << "no call after the pass";
     }
 }
@@ -205,7 +205,7 @@ TEST(MovePassReentryTest, OnlyACloseAsTheUserMakesItEndsTheDialogAfterThePass)
             driver.Sync();
             endedAfterPass = !IsWindow(hDlg);
         });
-        EXPECT_EQ(bridge.Trace(), "open close open first comp#1 next comp#2 next close") << "one whole pass";
+        EXPECT_EQ(bridge.Trace(), "open close open first component#1 next component#2 next close") << "one whole pass";
         EXPECT_EQ(endedAfterPass, c.closes) << (c.closes ? "the close was not carried out" : "taken for a close");
     }
 }

@@ -56,11 +56,11 @@ TEST(MoveWaitCursorTest, PassRunsUnderTheWaitCursorAndTheBoxComesAfterIt)
 {
     const PassCase cases[] = {
         {"fixed item", {{DBX_ITEM_COMPONENT, false, 1}, {DBX_ITEM_COMPONENT, true, 2}}, 0,
-         "Fixed Items cannot be moved!", "open first comp#1 next next close"},
+         "Fixed Items cannot be moved!", "open first component#1 next next close"},
         {"refusal", {{DBX_ITEM_COMPONENT, false, 1}, {DBX_ITEM_COMPONENT, false, 2}}, 2,
-         "Component Outside the Workspace!", "open first comp#1 next comp#2 close"},
+         "Component Outside the Workspace!", "open first component#1 next component#2 close"},
         {"no selection", {}, 0, "No Selected Items!", "open first close"},
-        {"no message", {{DBX_ITEM_COMPONENT, false, 1}}, 0, "", "open first comp#1 next close"},
+        {"no message", {{DBX_ITEM_COMPONENT, false, 1}}, 0, "", "open first component#1 next close"},
     };
     const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     const HCURSOR before = LoadCursorA(nullptr, IDC_CROSS);

@@ -1,7 +1,5 @@
 // The dialog's radio-button values turned into a typed request.
-#include "MoveRequest.h"
-
-#include "CoordinateUnits.h"
+#include "FormState.h"
 
 namespace {
 
@@ -9,6 +7,13 @@ namespace {
 // of its checked button, any other value means it is clear (-1 from the
 // constructor and from reading a clear button, 1 as the handlers write it).
 bool Chosen(int32_t toggle) { return toggle == 0; }
+
+// The unit of a radio index. An index that is no unit's (-1 before the
+// dialog's initialisation, or any other value) counts as millimetres.
+CoordinateUnit UnitOfIndex(int32_t index) {
+    if (index >= 0 && index < COORDINATE_UNIT_COUNT) return COORDINATE_UNITS[index].unit;
+    return CoordinateUnit::Millimetres;
+}
 
 }  // namespace
 
@@ -18,8 +23,7 @@ MoveRequest ReadMoveRequest(const FormState& form) {
     request.fromY = form.m_strFromY;
     request.toX = form.m_strToX;
     request.toY = form.m_strToY;
-    // Any unit index other than mils counts as millimetres.
-    request.unit = form.m_nUnits == UNITS_MILS ? CoordinateUnit::Mils : CoordinateUnit::Millimetres;
+    request.unit = UnitOfIndex(form.m_nUnits);
     request.allItems = Chosen(form.m_nAllItems);
     request.kinds.components = Chosen(form.m_nComponents);
     request.kinds.linesWires = Chosen(form.m_nLinesWires);

@@ -45,6 +45,7 @@ const RequestCase kRequestCases[] = {
     {"all items, the kinds cleared with -1", {ON, CLR, CLR, CLR}, 0, {true, false, false, false}, MILS},
     {"all items and every kind", {ON, ON, ON, ON}, 1, {true, true, true, true}, MM},
     {"any other value is clear", {5, INT32_MIN, INT32_MAX, 2}, 0, {false, false, false, false}, MILS},
+    {"unit 2, one past the last unit button, is millimetres", {OFF, ON, ON, ON}, 2, {false, true, true, true}, MM},
     {"unit 5 is millimetres", {OFF, ON, ON, ON}, 5, {false, true, true, true}, MM},
     {"the smallest unit index is millimetres", {OFF, ON, ON, ON}, INT32_MIN, {false, true, true, true}, MM},
     {"the largest unit index is millimetres", {OFF, ON, ON, ON}, INT32_MAX, {false, true, true, true}, MM},

@@ -1,0 +1,23 @@
+// One call of the eight operations as it was made: the operation and its
+// arguments, as the bridge bases (ForwardingBridge, CallHandlerBridge) hand it
+// to their one hook.
+#pragma once
+
+#include <cstdint>
+
+#include "DbxOperations.h"
+#include "DbxRecords.h"
+
+// One call as it was made: the operation and its arguments. Only the fields
+// of the operation's own arguments are set; the others keep their defaults.
+struct DbxCall {
+    DbxOperation operation = DBX_OP_OPEN_DESIGN;
+    DbxContext* context = nullptr;
+    int32_t mode = 0, version = 0;        // TOpenDesign
+    const char* text = nullptr;           // TOpenDesign's kind, TCloseDesign's text
+    int32_t dx = 0, dy = 0;               // the four move calls
+    DbxItem* item = nullptr;              // the two fetches and TMoveItem
+    DbxComponent* component = nullptr;    // TMoveComponent
+    DbxLine* line = nullptr;              // TMoveLine
+    DbxVia* via = nullptr;                // TMoveVia
+};

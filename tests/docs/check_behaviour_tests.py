@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Every test that docs/behaviour.md names exists, in the binary or the
+end-to-end file it names.
+
+The document names GoogleTest cases as `binary: Suite.Test` or, where the
+suite table at its top gives the binary, as `Suite.Test`; end-to-end tests as
+`e2e_topic: test_name`, and further tests of the same file in the same cell
+as `test_name`. For each one:
+
+- a GoogleTest case must be defined (TEST or TEST_F) in a source file under
+  tests/; where its binary is one that tests/ makes with vectrim_gtest, that
+  file must be one of the binary's sources;
+- a suite named without its binary must be in the suite table;
+- an end-to-end test must be a method of tests/e2e/test_topic.py.
+
+  check_behaviour_tests.py [--root DIR] [--doc FILE]
+
+Prints every name it cannot find and exits 1; exits 0 when all are found.
+Standard library only.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+TOKEN = re.compile(r"`([^`]+)`")
+GTEST_NAME = re.compile(r"^(?:([a-z0-9_]+): )?([A-Z]\w*)\.([A-Z]\w*)$")
+E2E_NAME = re.compile(r"^(?:(e2e_[a-z0-9_]+): )?(test_\w+)$")
+TEST_DEFINITION = re.compile(r"^\s*TEST(?:_F)?\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.MULTILINE)
+GTEST_BINARY = re.compile(r"vectrim_gtest\(\s*(\w+)\s+SOURCES\s+([^)]*?)(?:\s+LIBS\b[^)]*)?\)", re.DOTALL)
+SUITE_ROW = re.compile(r"^\|\s*(`[A-Z][^|]*)\|\s*`([a-z0-9_]+)`", re.MULTILINE)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def test_definitions(root):
+    """(suite, test) -> the source files under tests/ that define it."""
+    found = {}
+    for folder, _, files in os.walk(os.path.join(root, "tests")):
+        for name in files:
+            if name.endswith((".cpp", ".h")):
+                path = os.path.join(folder, name)
+                for suite, test in TEST_DEFINITION.findall(read(path)):
+                    found.setdefault((suite, test), set()).add(os.path.relpath(path, root))
+    return found
+
+
+def gtest_binaries(root):
+    """binary -> its source files (relative to root), for every vectrim_gtest under tests/."""
+    binaries = {}
+    for folder, _, files in os.walk(os.path.join(root, "tests")):
+        if "CMakeLists.txt" in files:
+            text = read(os.path.join(folder, "CMakeLists.txt"))
+            for binary, sources in GTEST_BINARY.findall(text):
+                binaries[binary] = {os.path.relpath(os.path.join(folder, s), root) for s in sources.split()}
+    return binaries
+
+
+def suite_table(doc):
+    """suite -> binary, from the document's table of suites."""
+    table = {}
+    for suites, binary in SUITE_ROW.findall(doc):
+        for suite in TOKEN.findall(suites):
+            table[suite] = binary
+    return table
+
+
+def missing_names(root, doc):
+    definitions = test_definitions(root)
+    binaries = gtest_binaries(root)
+    suites = suite_table(doc)
+    missing = []
+    for line in doc.splitlines():
+        if not line.startswith("|"):
+            continue
+        for cell in line.split("|"):
+            topic = None
+            for token in TOKEN.findall(cell):
+                gtest = GTEST_NAME.match(token)
+                e2e = E2E_NAME.match(token)
+                if gtest:
+                    binary, suite, test = gtest.groups()
+                    if binary is None:
+                        binary = suites.get(suite)
+                        if binary is None:
+                            missing.append(f"{token}: suite {suite} is not in the table of suites")
+                            continue
+                    files = definitions.get((suite, test))
+                    if not files:
+                        missing.append(f"{token}: no TEST({suite}, {test}) under tests/")
+                    elif binary in binaries and not files & binaries[binary]:
+                        missing.append(f"{token}: defined in {', '.join(sorted(files))}, not a source of {binary}")
+                elif e2e:
+                    if e2e.group(1):
+                        topic = e2e.group(1)[len("e2e_"):]
+                    if topic is None:
+                        continue  # a name of a function, not of a test
+                    path = os.path.join(root, "tests", "e2e", f"test_{topic}.py")
+                    method = re.compile(rf"^\s+def {re.escape(e2e.group(2))}\(self", re.MULTILINE)
+                    if not os.path.exists(path) or not method.search(read(path)):
+                        missing.append(f"{token}: no {e2e.group(2)} in tests/e2e/test_{topic}.py")
+    return missing
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.normpath(os.path.join(here, os.pardir, os.pardir)))
+    parser.add_argument("--doc", default=None)
+    args = parser.parse_args()
+    doc_path = args.doc or os.path.join(args.root, "docs", "behaviour.md")
+    missing = missing_names(args.root, read(doc_path))
+    for name in missing:
+        print(f"{os.path.relpath(doc_path, args.root)}: {name}")
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
