@@ -3,17 +3,22 @@
 // file of a folder (in name order), as libFuzzer does when given files. A
 // broken property aborts, as in a fuzzing run; a read failure or an empty
 // list of inputs ends with status 2, so a corpus that went missing fails too.
+// With --draws it also prints, for each input, the draws the target made
+// from it (see replay/fuzzer/FuzzedDataProvider.h).
 //
-//   fuzz_TARGET FILE|FOLDER...
+//   fuzz_TARGET [--draws] FILE|FOLDER...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #ifdef VECTRIM_FUZZ_INITIALIZE
@@ -35,8 +40,9 @@ int main(int argc, char** argv) {
 #ifdef VECTRIM_FUZZ_INITIALIZE
     LLVMFuzzerInitialize(&argc, &argv);
 #endif
+    const bool draws = argc > 1 && std::strcmp(argv[1], "--draws") == 0;
     std::vector<std::filesystem::path> inputs;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = draws ? 2 : 1; i < argc; ++i) {
         const std::filesystem::path arg(argv[i]);
         std::error_code error;
         if (!std::filesystem::is_directory(arg, error)) {
@@ -68,7 +74,11 @@ int main(int argc, char** argv) {
         // Named before it runs, so that a failing input is the last one named.
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", input.string().c_str(), bytes.size());
         std::fflush(stderr);
+        std::string log;
+        FuzzDrawLog = draws ? &log : nullptr;
         LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
+        FuzzDrawLog = nullptr;
+        if (draws) std::printf("input %s\n%s", input.filename().string().c_str(), log.c_str());
     }
     std::printf("replay: %zu inputs, every property held\n", inputs.size());
     return 0;

@@ -2,12 +2,17 @@
 """Makes the binary seeds of fuzz_move_pass and fuzz_check_report from their
 readable descriptions, move_pass.txt and check_report.txt beside this file.
 
-    make_seeds.py [--check] [CORPUS]
+    make_seeds.py [--check [--replay MOVE_PASS CHECK_REPORT]] [CORPUS]
 
 writes CORPUS/move_pass/NAME and CORPUS/check_report/NAME (default: the
 corpus folder beside this one, fuzz/corpus); with --check it writes nothing
 and fails (exit 1), naming each seed, when a file there differs from what its
-description makes or is missing.
+description makes or is missing. With --replay it also runs the two targets'
+replay programs (fuzz_move_pass, fuzz_check_report of a build without
+libFuzzer) over the seeds with --draws, and fails where a target draws a seed
+otherwise than this file means it: another function drawing (DRAW_SITES), or
+another value, at any draw. So a change to the order in which the targets
+draw fails here until this file follows it and the seeds are made again.
 
 The bytes are laid out as the targets draw them (FuzzedDataProvider): the
 form's four texts from the front, each ended by a backslash and one other
@@ -42,6 +47,8 @@ comments):
   move 0
   fetch 1                        a fetch that fails: the end of the selection
   close -                        "-": no bytes left for this call
+  undrawn                        the bytes of the lines after it are never
+                                 drawn (the pass refused before any call)
 
 A kind is component, line, via, text or a number. Any value may be written VALUE@PICK to give the
 pick byte that draws it, where it is not the usual one.
@@ -49,6 +56,7 @@ pick byte that draws it, where it is not the usual one.
 import ast
 import os
 import re
+import subprocess
 import sys
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
@@ -70,6 +78,9 @@ DRAWS = {
     'fixed': (lambda p: 0 if p < 128 else 1 if p < 200 else -1 if p < 210 else 256 if p < 220 else None,
               {0: 0, 1: 150, -1: 200, 256: 210}),
 }
+# The function of the targets that makes each draw.
+DRAW_SITES = {'text': 'Form', 'toggle': 'Toggle', 'units': 'Units', 'status': 'Status',
+              'fill': 'Fetch', 'kind': 'Kind', 'fixed': 'Fixed'}
 NAMED = {'mils': 0, 'mm': 1, 'component': 1, 'line': 2, 'via': 3, 'text': 7}
 ESCAPE_PICK = 255
 
@@ -95,7 +106,8 @@ def int32_bytes(value):
 
 
 def pick_bytes(draw, word):
-    """The bytes, in the order they are taken, that draw the value of word."""
+    """The bytes, in the order they are taken, that draw the value of word,
+    and the draws they make as the replay's --draws prints them."""
     decode, usual = DRAWS[draw]
     text, _, pick_text = word.partition('@')
     value = number(text)
@@ -106,11 +118,12 @@ def pick_bytes(draw, word):
     else:
         pick = usual.get(value, ESCAPE_PICK)
     drawn = decode(pick)
+    site = DRAW_SITES[draw]
     if drawn is None:
-        return [pick] + int32_bytes(value)
+        return [pick] + int32_bytes(value), [f'{site} u8 {pick}', f'{site} i32 {value}']
     if drawn != value:
         raise SeedError(f'pick {pick} draws {draw} {drawn}, not {value}')
-    return [pick]
+    return [pick], [f'{site} u8 {pick}']
 
 
 def byte_value(word):
@@ -125,7 +138,25 @@ class Seed:
         self.name = name
         self.front = bytearray()  # the texts
         self.taken = []           # the numbers' bytes, in the order they are taken
+        self.draws = []           # the draws the target makes, as --draws prints them
         self.ended = False        # a call found no bytes left
+        self.undrawn = False      # the bytes that follow are never drawn
+
+    def take(self, draw, word):
+        taken, draws = pick_bytes(draw, word)
+        self.taken += taken
+        if not self.undrawn:
+            self.draws += draws
+
+    def text(self, text):
+        if len(text) > 16:
+            raise SeedError(f'"{text}" is longer than the 16 characters a text takes')
+        data = text.encode('latin-1')
+        self.front += data.replace(b'\\', b'\\\\')
+        # A backslash and another byte end a shorter text.
+        self.front += b'\\a' if len(text) < 16 else b''
+        shown = ''.join(chr(c) if 0x20 <= c < 0x7F and c != 0x5C else f'\\x{c:02x}' for c in data)
+        self.draws.append(f"{DRAW_SITES['text']} string {shown}")
 
     def status(self, word):
         if word == '-':
@@ -133,7 +164,7 @@ class Seed:
             return
         if self.ended:
             raise SeedError('a status after the bytes ran out')
-        self.taken += pick_bytes('status', word)
+        self.take('status', word)
 
     def item(self, words):
         if self.ended:
@@ -141,18 +172,23 @@ class Seed:
         options = dict(zip(words[4::2], words[5::2]))
         if len(words) < 4 or len(words) % 2 != 0 or not set(options) <= {'fill', 'status'}:
             raise SeedError('an item is: item KIND FIXED FIXED FIXED [fill BYTE] [status 0@PICK]')
-        self.taken += pick_bytes('status', options.get('status', '0'))
+        self.take('status', options.get('status', '0'))
         # In the order they are drawn; "-" where the bytes ran out.
         fill = options.get('fill', '0xa5')
         for draw, word in [('fill', fill), ('kind', words[0])] + [('fixed', w) for w in words[1:4]]:
             if word == '-':
+                # Drawn from no bytes: the type's minimum, 0.
                 self.ended = True
+                if not self.undrawn:
+                    self.draws.append(f'{DRAW_SITES[draw]} u8 0')
             elif self.ended:
                 raise SeedError(f'{draw} {word} after the bytes ran out')
             elif draw == 'fill':
                 self.taken.append(byte_value(word))
+                if not self.undrawn:
+                    self.draws.append(f"{DRAW_SITES['fill']} u8 {byte_value(word)}")
             else:
-                self.taken += pick_bytes(draw, word)
+                self.take(draw, word)
 
     def bytes(self):
         return bytes(self.front) + bytes(reversed(self.taken))
@@ -192,16 +228,14 @@ def read_descriptions(path, with_form):
                     raise SeedError('no "seed NAME" before this line')
                 if with_form and key == 'texts':
                     for text in parse_texts(line.split(None, 1)[1]):
-                        if len(text) > 16:
-                            raise SeedError(f'"{text}" is longer than the 16 characters a text takes')
-                        seed.front += text.encode('latin-1').replace(b'\\', b'\\\\')
-                        # A backslash and another byte end a shorter text.
-                        seed.front += b'\\a' if len(text) < 16 else b''
+                        seed.text(text)
                 elif with_form and key == 'toggles' and len(args) == 4:
                     for word in args:
-                        seed.taken += pick_bytes('toggle', word)
+                        seed.take('toggle', word)
                 elif with_form and key == 'units' and len(args) == 1:
-                    seed.taken += pick_bytes('units', args[0])
+                    seed.take('units', args[0])
+                elif key == 'undrawn' and not args:
+                    seed.undrawn = True
                 elif key in ('open', 'close', 'move', 'fetch') and len(args) == 1:
                     seed.status(args[0])
                 elif key == 'item':
@@ -213,15 +247,52 @@ def read_descriptions(path, with_form):
     return seeds
 
 
+def replayed_draws(program, paths):
+    """What the replay program prints with --draws: the draws of each input, by file name."""
+    result = subprocess.run([program, '--draws'] + paths, capture_output=True, text=True)
+    if result.returncode != 0:
+        last = result.stderr.strip().splitlines()[-1:] or ['']
+        raise SeedError(f'{program} failed on the seeds (exit {result.returncode}): {last[0]}')
+    draws = {}
+    current = None
+    for line in result.stdout.splitlines():
+        if line.startswith('input '):
+            current = draws.setdefault(line[len('input '):], [])
+        elif current is not None and not line.startswith('replay: '):
+            current.append(line)
+    return draws
+
+
+def first_difference(meant, drawn):
+    for i, (a, b) in enumerate(zip(meant, drawn)):
+        if a != b:
+            return f'draw {i + 1} is "{b}", the description means "{a}"'
+    if len(meant) != len(drawn):
+        return f'{len(drawn)} draws, the description means {len(meant)}'
+    return None
+
+
 def main(argv):
-    check = '--check' in argv
-    args = [a for a in argv if a != '--check']
+    args = list(argv)
+    check = '--check' in args
+    if check:
+        args.remove('--check')
+    replay = {}
+    if '--replay' in args:
+        at = args.index('--replay')
+        if not check or len(args) < at + 3:
+            print('make_seeds: usage: make_seeds.py [--check [--replay MOVE_PASS CHECK_REPORT]] [CORPUS]',
+                  file=sys.stderr)
+            return 2
+        replay = {'move_pass': args[at + 1], 'check_report': args[at + 2]}
+        del args[at:at + 3]
     here = os.path.dirname(os.path.abspath(__file__))
     corpus = args[0] if args else os.path.join(here, '..', 'corpus')
     stale = []
     try:
         for target, with_form in (('move_pass', True), ('check_report', False)):
-            for seed in read_descriptions(os.path.join(here, target + '.txt'), with_form):
+            seeds = read_descriptions(os.path.join(here, target + '.txt'), with_form)
+            for seed in seeds:
                 path = os.path.join(corpus, target, seed.name)
                 data = seed.bytes()
                 if check:
@@ -236,12 +307,21 @@ def main(argv):
                     os.makedirs(os.path.dirname(path), exist_ok=True)
                     with open(path, 'wb') as f:
                         f.write(data)
+            if target in replay:
+                drawn = replayed_draws(replay[target],
+                                       [os.path.join(corpus, target, seed.name) for seed in seeds])
+                for seed in seeds:
+                    difference = first_difference(seed.draws, drawn.get(seed.name, []))
+                    if difference:
+                        print(f'make_seeds: fuzz_{target} draws {target}/{seed.name} otherwise: {difference}',
+                              file=sys.stderr)
+                        stale.append(f'{target}/{seed.name}')
     except SeedError as error:
         print(f'make_seeds: {error}', file=sys.stderr)
         return 2
     if stale:
-        print('make_seeds: these seeds differ from what their descriptions make '
-              '(fuzz/seeds/make_seeds.py writes them): ' + ' '.join(stale), file=sys.stderr)
+        print('make_seeds: these seeds are not what their descriptions mean '
+              '(fuzz/seeds/make_seeds.py makes them): ' + ' '.join(sorted(set(stale))), file=sys.stderr)
         return 1
     return 0
 
