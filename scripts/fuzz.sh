@@ -72,7 +72,9 @@ mkdir -p "$build/logs"
 
 if [ "$merge" = 1 ]; then
   # libFuzzer's merge keeps its control file where it is told, here in the
-  # build, not in TMPDIR; the file goes when the merge ends.
+  # build, not in TMPDIR; the file goes when the merge ends or is interrupted.
+  control=""
+  trap '[ -z "$control" ] || rm -f "$control"' EXIT
   status=0
   for t in "${targets[@]}"; do
     seeds="$root/fuzz/corpus/$t"
