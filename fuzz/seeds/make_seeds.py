@@ -50,8 +50,9 @@ comments):
   undrawn                        the bytes of the lines after it are never
                                  drawn (the pass refused before any call)
 
-A kind is component, line, via, text or a number. Any value may be written VALUE@PICK to give the
-pick byte that draws it, where it is not the usual one.
+A kind is component, line, via, text or a number (DbxRecords.h). Any value
+may be written VALUE@PICK to give the pick byte that draws it, where it is not
+the usual one.
 """
 import ast
 import os
@@ -65,7 +66,7 @@ INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 # follows), as the targets' functions of the same name have it, and the pick
 # written for a value when the description gives none.
 STATUS_FAILURES = [1, -1, 2, 256, 0x10000, INT32_MIN, INT32_MAX]
-KINDS = [1, 2, 3, 7, 0, -1]  # component, line, via, text, 0, -1
+KINDS = [9, 5, 4, 7, 0, -1]  # component, line, via (DbxRecords.h), text, 0, -1
 DRAWS = {
     'toggle': (lambda p: 0 if p < 96 else 1 if p < 160 else -1 if p < 224 else None,
                {0: 0, 1: 100, -1: 200}),
@@ -81,7 +82,7 @@ DRAWS = {
 # The function of the targets that makes each draw.
 DRAW_SITES = {'text': 'Form', 'toggle': 'Toggle', 'units': 'Units', 'status': 'Status',
               'fill': 'Fetch', 'kind': 'Kind', 'fixed': 'Fixed'}
-NAMED = {'mils': 0, 'mm': 1, 'component': 1, 'line': 2, 'via': 3, 'text': 7}
+NAMED = {'mils': 0, 'mm': 1, 'component': 9, 'line': 5, 'via': 4, 'text': 7}
 ESCAPE_PICK = 255
 
 
