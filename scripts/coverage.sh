@@ -60,6 +60,8 @@ done
 
 "$llvm_profdata" merge -sparse "$profiles"/*.profraw -o "$build/coverage.profdata"
 # Every program the tests ran: the test binaries and the fuzz targets.
+# llvm-cov warns of "mismatched data" for main and LLVMFuzzerTestOneInput,
+# which each program defines its own way; both lie in files the report leaves out.
 objects=()
 while IFS= read -r binary; do
   objects+=(-object "$binary")
