@@ -2,29 +2,174 @@
 // as the file.
 //
 // A file gives a design or a clear error (a message, and a line number that
-// lies in the file); a design read is written back as the same bytes, and
+// lies in the file), as a reference reading of the grammar in sim/README.md,
+// line by line, finds it: the same workspace and items, or an error on the
+// first line that breaks a rule; a design read is written back as the same bytes, and
 // drawn without fault; one item moved by an offset from the file's last bytes
 // is either refused (and nothing changes) or moved inside the workspace, and
 // the design written then reads again with that item where it was moved to.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "SimDesign.h"
 #include "SimSvg.h"
 
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// An optional "-" and one or more digits, of a value in the signed 32-bit range.
+bool ReferenceInt(const std::string& field, int32_t& value) {
+    std::size_t i = field.size() > 0 && field[0] == '-' ? 1 : 0;
+    if (i == field.size()) return false;
+    int64_t magnitude = 0;
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9') return false;
+        // Leading zeros take any number of digits; past the range it stays past.
+        magnitude = std::min<int64_t>(magnitude * 10 + (field[i] - '0'), int64_t{1} << 40);
+    }
+    const int64_t v = field[0] == '-' ? -magnitude : magnitude;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ReferenceFlag(const std::string& field, const std::string& key, bool& value) {
+    if (field != key + "=0" && field != key + "=1") return false;
+    value = field.back() == '1';
+    return true;
+}
+
+// One line of the file: a comment or blank line, the workspace, an item, or
+// none of these.
+struct ReferenceLine {
+    enum { Ignored, Workspace, Item, Bad } what = Bad;
+    vsim::Rect workspace;
+    vsim::Item item;
+};
+
+ReferenceLine ReadLine(const std::string& line) {
+    ReferenceLine r;
+    std::size_t first = 0;
+    while (first < line.size() && Blank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') {
+        r.what = ReferenceLine::Ignored;
+        return r;
+    }
+    for (unsigned char c : line) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return r;
+    }
+    std::vector<std::string> f;
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && Blank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !Blank(line[i])) ++i;
+        if (i > start) f.push_back(line.substr(start, i - start));
+    }
+    if (f[0] == "workspace") {
+        vsim::Rect& w = r.workspace;
+        if (f.size() == 5 && ReferenceInt(f[1], w.x0) && ReferenceInt(f[2], w.y0) && ReferenceInt(f[3], w.x1) &&
+            ReferenceInt(f[4], w.y1) && w.x0 < w.x1 && w.y0 < w.y1) {
+            r.what = ReferenceLine::Workspace;
+        }
+        return r;
+    }
+    static const std::pair<const char*, vsim::ItemKind> kinds[] = {{"component", vsim::ItemKind::Component},
+                                                                   {"line", vsim::ItemKind::Line},
+                                                                   {"via", vsim::ItemKind::Via},
+                                                                   {"text", vsim::ItemKind::Text}};
+    vsim::Item& item = r.item;
+    bool known = false;
+    for (const auto& kind : kinds) {
+        if (f[0] == kind.first) item.kind = kind.second, known = true;
+    }
+    const std::size_t points = item.kind == vsim::ItemKind::Line ? 2 : 1;
+    if (!known || f.size() != 4 + 2 * points) return r;
+    item.name = f[1];
+    for (char c : item.name) {
+        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && std::string_view("_-+./").find(c) == std::string_view::npos) return r;
+    }
+    for (std::size_t p = 0; p < points; ++p) {
+        if (!ReferenceInt(f[2 + 2 * p], item.points[p].x) || !ReferenceInt(f[3 + 2 * p], item.points[p].y)) return r;
+    }
+    if (!ReferenceFlag(f[f.size() - 2], "fixed", item.fixed) || !ReferenceFlag(f.back(), "selected", item.selected)) {
+        return r;
+    }
+    r.what = ReferenceLine::Item;
+    return r;
+}
+
+// The reference reading of the whole file: the line of the first broken
+// rule (0: no workspace line), or -1 and the design's workspace and items.
+int ReadReference(const std::string& text, vsim::Rect& workspace, std::vector<vsim::Item>& items) {
+    bool haveWorkspace = false;
+    std::set<std::string> names;
+    int number = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const ReferenceLine r = ReadLine(line);
+        switch (r.what) {
+        case ReferenceLine::Ignored: break;
+        case ReferenceLine::Bad: return number;
+        case ReferenceLine::Workspace:
+            if (haveWorkspace) return number;
+            haveWorkspace = true;
+            workspace = r.workspace;
+            break;
+        case ReferenceLine::Item:
+            if (!haveWorkspace || !names.insert(r.item.name).second) return number;
+            for (int p = 0; p < vsim::PointCount(r.item.kind); ++p) {
+                if (!workspace.Contains(r.item.points[p].x, r.item.points[p].y)) return number;
+            }
+            items.push_back(r.item);
+            break;
+        }
+    }
+    return haveWorkspace ? -1 : 0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     vsim::Design design;
     vsim::ParseError error;
-    if (!vsim::ParseDesign(text, design, error)) {
+    vsim::Rect wantWorkspace;
+    std::vector<vsim::Item> wantItems;
+    const int wantError = ReadReference(text, wantWorkspace, wantItems);
+    const bool read = vsim::ParseDesign(text, design, error);
+    FUZZ_REQUIRE(read == (wantError < 0), "the file %s, the reference reading %s (line %d)",
+                 read ? "reads" : "does not read", wantError < 0 ? "reads it" : "fails", read ? wantError : error.line);
+    if (!read) {
+        FUZZ_REQUIRE(error.line == wantError, "error on line %d, the reference reading fails on line %d: %s",
+                     error.line, wantError, error.message.c_str());
         std::size_t lines = 0;
         for (std::size_t i = 0; i < text.size(); ++i) lines += text[i] == '\n' || i + 1 == text.size() ? 1 : 0;
         FUZZ_REQUIRE(!error.message.empty(), "an error without a message");
         FUZZ_REQUIRE(error.line >= 0 && static_cast<std::size_t>(error.line) <= lines,
                      "error on line %d of a file of %zu lines: %s", error.line, lines, error.message.c_str());
         return 0;
+    }
+    FUZZ_REQUIRE(design.workspace == wantWorkspace && design.items.size() == wantItems.size(),
+                 "workspace or number of items (%zu) not as the reference reads them (%zu)", design.items.size(),
+                 wantItems.size());
+    for (std::size_t i = 0; i < wantItems.size(); ++i) {
+        const vsim::Item& got = design.items[i];
+        const vsim::Item& want = wantItems[i];
+        FUZZ_REQUIRE(got.kind == want.kind && got.name == want.name && got.points == want.points &&
+                         got.fixed == want.fixed && got.selected == want.selected,
+                     "item %zu (\"%s\") is not as the reference reads it", i + 1, want.name.c_str());
     }
     const std::string written = vsim::WriteDesign(design);
     FUZZ_REQUIRE(written == text, "the design read writes back as other bytes (%zu, not %zu)", written.size(),

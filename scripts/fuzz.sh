@@ -1,47 +1,65 @@
 #!/usr/bin/env bash
 # Builds build/fuzz (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs fuzz targets, each in a process of its own, at most VECTRIM_JOBS at
-# once (default: one per processor).
+# once (default: one per processor). Every other build replays the targets
+# over their seeds as ordinary tests (label fuzz); this is for what needs
+# libFuzzer: runs that search, and folding what they found into the seeds.
 #
 #   scripts/fuzz.sh [LIBFUZZER-OPTION...] [TARGET...]
+#   scripts/fuzz.sh --merge [TARGET...]
 #
-# TARGET is one of coordinate_units, window_position_text, move_pass,
-# check_report, sim_design (default: all five). Options are libFuzzer's, given
-# to every target; the default is -runs=20000. For a long run:
+# TARGET is one of those fuzz/CMakeLists.txt lists (default: all). Options are
+# libFuzzer's, given to every target; the default is -runs=20000. For a long
+# run:
 #   scripts/fuzz.sh -max_total_time=600 move_pass
 # Each target starts from its seeds in fuzz/corpus/TARGET, which it only reads,
 # and the inputs it found in earlier runs in build/fuzz/corpus/TARGET, where
-# it adds those it finds; its output goes to build/fuzz/logs/TARGET.log.
-# With --seeds-only (as scripts/test.sh runs it) a target starts from its seeds
-# alone with a fixed random seed, and what it finds is dropped, so every run
-# makes the same inputs. A target that faults or finds a property broken writes
-# the input to build/fuzz/artifacts/TARGET/ and the run fails (exit 1);
+# it adds those it finds; its output goes to build/fuzz/logs/TARGET.log. A
+# target with a dictionary, fuzz/dict/TARGET.dict, is given it (-dict=).
+# With --seeds-only a target starts from its seeds alone with a fixed random
+# seed, and what it finds is dropped, so every run makes the same inputs. A
+# target that faults or finds a property broken writes the input to
+# build/fuzz/artifacts/TARGET/ and the run fails (exit 1);
 # `build/fuzz/fuzz/fuzz_TARGET FILE` replays it.
+#
+# --merge adds to fuzz/corpus/TARGET, named by their SHA-1, the inputs of
+# build/fuzz/corpus/TARGET that reach what the seeds do not (libFuzzer's
+# -merge=1: the fewest and smallest such inputs), and says how many it added;
+# the seeds there stay as they are.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 build="$root/build/fuzz"
 
-all_targets=(coordinate_units window_position_text move_pass check_report sim_design)
+# The configuration is the preset of CMakePresets.json.
+(cd "$root" && cmake --preset fuzz >/dev/null)
+# The targets, as fuzz/CMakeLists.txt lists them.
+mapfile -t all_targets <"$build/fuzz/targets.txt"
+
 options=()
 targets=()
 seeds_only=0
+merge=0
 for arg in "$@"; do
   case "$arg" in
     --seeds-only) seeds_only=1 ;;
+    --merge) merge=1 ;;
     -*) options+=("$arg") ;;
     *)
-      if [ ! -d "$root/fuzz/corpus/$arg" ]; then
+      if [[ " ${all_targets[*]} " != *" $arg "* ]]; then
         echo "fuzz: no target $arg (targets: ${all_targets[*]})" >&2
         exit 2
       fi
       targets+=("$arg") ;;
   esac
 done
+if [ "$merge" = 1 ] && { [ "$seeds_only" = 1 ] || [ "${#options[@]}" -gt 0 ]; }; then
+  echo "fuzz: --merge takes targets only" >&2
+  exit 2
+fi
 [ "${#targets[@]}" -gt 0 ] || targets=("${all_targets[@]}")
 [ "${#options[@]}" -gt 0 ] || options=(-runs=20000)
 
-(cd "$root" && cmake --preset fuzz >/dev/null)
 # The build's output only when it fails.
 if ! out="$(cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" 2>&1)"; then
   printf '%s\n' "$out" >&2
@@ -51,6 +69,35 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build/logs"
+
+if [ "$merge" = 1 ]; then
+  # libFuzzer's merge keeps its control file where it is told, here in the
+  # build, not in TMPDIR; the file goes when the merge ends or is interrupted.
+  control=""
+  trap '[ -z "$control" ] || rm -f "$control"' EXIT
+  status=0
+  for t in "${targets[@]}"; do
+    seeds="$root/fuzz/corpus/$t"
+    found="$build/corpus/$t"
+    control="$build/logs/$t.merge-control"
+    if [ ! -d "$found" ] || [ -z "$(ls -A "$found")" ]; then
+      echo "fuzz $t: nothing found to merge (build/fuzz/corpus/$t is empty)"
+      continue
+    fi
+    before="$(find "$seeds" -type f | wc -l)"
+    if "$build/fuzz/fuzz_$t" -merge=1 -max_len=4096 -timeout=10 -merge_control_file="$control" \
+        "$seeds" "$found" >"$build/logs/$t.merge.log" 2>&1; then
+      echo "fuzz $t: added $(( $(find "$seeds" -type f | wc -l) - before )) inputs to fuzz/corpus/$t"
+    else
+      status=1
+      echo "fuzz $t: the merge FAILED (build/fuzz/logs/$t.merge.log):" >&2
+      tail -n 20 "$build/logs/$t.merge.log" >&2
+    fi
+    rm -f "$control"
+  done
+  exit "$status"
+fi
+
 scratch=""
 if [ "$seeds_only" = 1 ]; then
   scratch="$(mktemp -d)"
@@ -80,8 +127,10 @@ for t in "${targets[@]}"; do
   found="$build/corpus/$t"
   [ -z "$scratch" ] || found="$scratch/$t"
   mkdir -p "$found" "$build/artifacts/$t"
+  dict=()
+  [ ! -f "$root/fuzz/dict/$t.dict" ] || dict=(-dict="$root/fuzz/dict/$t.dict")
   "$build/fuzz/fuzz_$t" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/$t/" "${options[@]}" \
+    -artifact_prefix="$build/artifacts/$t/" "${dict[@]}" "${options[@]}" \
     "$found" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 &
   running+=("$t")
   running_pids+=($!)

@@ -20,6 +20,14 @@ clang_runtimes_present() {
   [ -n "$(find "$dir" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | head -n 1)" ]
 }
 clang_runtimes_present || missing=1
+# llvm-cov and llvm-profdata of clang's version, beside it (scripts/coverage.sh)
+llvm_tools_present() {
+  local dir
+  command -v clang++ >/dev/null 2>&1 || return 1
+  dir="$(dirname "$(readlink -f "$(command -v clang++)")")"
+  [ -x "$dir/llvm-cov" ] && [ -x "$dir/llvm-profdata" ]
+}
+llvm_tools_present || missing=1
 
 if [ "$missing" = 0 ]; then
   exit 0
@@ -55,4 +63,10 @@ if ! clang_runtimes_present; then
     fi
   done
   clang_runtimes_present || { echo "setup: no libFuzzer runtime for clang $clang_major" >&2; exit 1; }
+fi
+# The coverage tools come in llvm-14 on Debian 12, llvm-19 on Debian 13.
+if ! llvm_tools_present; then
+  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "llvm-$clang_major"
+  llvm_tools_present || { echo "setup: no llvm-cov and llvm-profdata beside clang $clang_major" >&2; exit 1; }
 fi

@@ -18,11 +18,10 @@ step "$root/scripts/build.sh"
 echo "== native tests"
 step setsid ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
-# Sanitizers and fuzz targets (build/sanitize, build/fuzz; clang).
+# The sanitizers (build/sanitize; clang). Every configuration's CTest also
+# replays the fuzz targets over their seeds.
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 step "$root/scripts/sanitize.sh"
-echo "== fuzz targets, a fixed number of runs each from their seeds"
-step "$root/scripts/fuzz.sh" --seeds-only -runs=20000
 
 echo "== Windows tests under Wine"
 # One clear message, instead of every Windows test failing alike, when no
