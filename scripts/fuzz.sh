@@ -52,10 +52,12 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build/logs"
+# shellcheck source=on-exit.sh
+. "$root/scripts/on-exit.sh"
 scratch=""
 if [ "$seeds_only" = 1 ]; then
   scratch="$(mktemp -d)"
-  trap 'rm -rf "$scratch"' EXIT
+  on_exit 'rm -rf "$scratch"'
   options=(-seed=1 "${options[@]}")
 fi
 

@@ -332,7 +332,7 @@ class FilesystemTest(unittest.TestCase):
             self.skipTest("mounting the test's filesystems needs root and a mount namespace")
         # The machine's template, so that no new one is made for the new HOME.
         template = subprocess.run(
-            ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+            ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
             capture_output=True, text=True, check=True).stdout.strip()
         subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
         base = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
@@ -395,7 +395,7 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
                 elif env.get("HOME"):
                     os.chmod(read_only, 0o555)
                 done = subprocess.run(
-                    ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+                    ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
                     env=session_env({"TMPDIR": tmp, "XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
                     capture_output=True, text=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
