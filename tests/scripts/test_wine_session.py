@@ -506,6 +506,8 @@ ls -A /tmp >"$r/tmp"
                 self.assertEqual(read("status").strip(), "0", read("errors"))
                 self.assertNotIn("could not save", read("errors"))
                 if "caller's" in name:
+                    self.assertTrue(os.path.exists(os.path.join(r, "P", "user.reg")),
+                                    "the caller's prefix has no user.reg")
                     with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
                         registry = f.read()
                     self.assertIn("VectrimTest", registry, "what Wine wrote is not in the caller's prefix")
