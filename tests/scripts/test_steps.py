@@ -57,22 +57,40 @@ def start_time(pid):
         return None
 
 
+# Scripts the test started; a test run that is interrupted kills them and
+# what they left.
+_started = []
+
+
+def _on_end_signal(number, _frame):
+    for run in _started:
+        run.kill_all()
+    sys.exit(128 + number)
+
+
 class Interrupted:
     """A script started with its step under way; PIDS the step's processes."""
 
     def __init__(self, test, args, cwd, env, pids_file):
         self.pids_file = pids_file
+        # Not a pipe: a process left behind would hold it open.
+        self.errors = pids_file + ".errors"
         self.proc = subprocess.Popen(args, cwd=cwd, env=env, start_new_session=True,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, text=True)
+                                     stderr=open(self.errors, "w"))
+        _started.append(self)
         test.addCleanup(self.kill_all)
         self.pids = []
+
+    def read_errors(self):
+        with open(self.errors) as f:
+            return f.read()
 
     def wait_ready(self, test):
         ready = self.pids_file + ".ready"
         if not wait_until(lambda: os.path.exists(ready) or self.proc.poll() is not None, 60) \
                 or not os.path.exists(ready):
-            test.fail("the step did not start: " + (self.proc.poll() is not None and self.proc.stderr.read() or ""))
+            test.fail("the step did not start: " + self.read_errors())
         with open(ready) as f:
             self.pids = [(int(p), start_time(int(p))) for p in f.read().split()]
 
@@ -81,7 +99,10 @@ class Interrupted:
 
     def kill_all(self):
         for pid in self.left():
-            os.kill(pid, signal.SIGKILL)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
@@ -127,9 +148,9 @@ class InterruptTest(unittest.TestCase):
         for name, number, _, run in runs:
             with self.subTest(name):
                 # A bound on a hang only: TERM-ignoring children get KILL after 10 s.
-                _, errors = run.proc.communicate(timeout=120)
+                run.proc.wait(timeout=120)
                 self.assertEqual(run.left(), [], "processes of the step left when the script returned")
-                self.assertEqual(run.proc.returncode, 128 + number, errors)
+                self.assertEqual(run.proc.returncode, 128 + number, run.read_errors())
 
     def test_a_step_gives_its_commands_status(self):
         done = subprocess.run(["bash", "-c", '. "$1"; step sh -c "exit 3"; echo "status=$?"; step true; '
@@ -140,5 +161,7 @@ class InterruptTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(end_signal, _on_end_signal)
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(InterruptTest))
     sys.exit(0 if result.wasSuccessful() else 1)
