@@ -55,6 +55,9 @@ template_make() {
   (
     flock 7
     [ -f "$template/user.reg" ] && exit 0
+    # Half-made templates of sessions killed meanwhile: only the lock's
+    # holder makes one.
+    rm -rf "$parent"/template.??????/
     tmp="$(mktemp -d "$parent/template.XXXXXX")" || exit 1
     export WINEPREFIX="$tmp"
     {
