@@ -96,33 +96,32 @@ run_command() {
 }
 
 # Debian's Wine keeps its server's socket and lock in a folder of /tmp that it
-# names in the prefix; Wine elsewhere in /tmp/.wine-UID.
-wine_server_folder() {
+# names in the prefix (Wine elsewhere in /tmp/.wine-UID, which all servers of
+# the user share).
+server_folder() {
   local name
   name="$(cat "$WINEPREFIX/wineserver" 2>/dev/null)"
-  [[ "$name" =~ ^wine-[A-Za-z0-9]+$ ]] || name=".wine-$(id -u)"
-  echo "$name"
+  [[ "$name" =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
 }
 
 # Ends the session's Wine programs; its wineserver saves the prefix's registry
-# as it ends, and its folder in /tmp, where the ended server leaves its lock,
-# is removed.
+# as it ends. The server's folder, where the ended server leaves its lock, is
+# removed.
 stop_wine() {
   local server
   [ -n "${WINEPREFIX:-}" ] || return 0
-  server="$(wine_server_folder)"
+  server="$(server_folder)"
   wineserver -k 2>/dev/null
   timeout 10 wineserver -w 2>/dev/null
-  rm -rf "/tmp/${server:?}"
+  [ -z "$server" ] || rm -rf "/tmp/$server"
 }
 
 # What the command left in the session's private /tmp goes with it: every
 # entry that is neither the caller's nor the session's own is named.
 report_dropped() {
   local entry
-  local -A own=([.X11-unix]=1 [".X${DISPLAY#:}-lock"]=1 ["$(wine_server_folder)"]=1)
-  [ -z "$layers" ] || own[${layers#/tmp/}]=1
-  for entry in "${bound[@]}"; do own[$entry]=1; done
+  local -A own=([.X11-unix]=1 [".X${DISPLAY#:}-lock"]=1 [".wine-$(id -u)"]=1)
+  for entry in "${bound[@]}" "${layers#/tmp/}" "$(server_folder)"; do [ -z "$entry" ] || own[$entry]=1; done
   for entry in /tmp/* /tmp/.[!.]* /tmp/..?*; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
     [ -n "${own[${entry#/tmp/}]:-}" ] || echo "wine-session: dropped with the session's /tmp: $entry" >&2
