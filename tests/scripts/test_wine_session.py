@@ -288,11 +288,12 @@ class UserTest(NamespaceCase):
         uid = free_uid() if os.geteuid() == 0 else None
         if uid is None:
             self.skipTest("running as another user needs root and a free user id")
-        home = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        # In /tmp, which the user can reach whatever the test's TMPDIR is.
+        home = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, home, True)
         os.chown(home, uid, uid)
         # The user reads the session's scripts from a folder of its own.
-        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, scripts, True)
         for name in os.listdir(SCRIPTS):
             shutil.copy(os.path.join(SCRIPTS, name), scripts)
