@@ -470,6 +470,7 @@ class PrefixTest(NamespaceCase):
 
     CASE = r'''
 r="$1" session="$2" kind="$3" tmpdir="$4" prefix="$5"
+ls -A /tmp >"$r/tmp.before"
 [ "$kind" = namespace ] || PATH="$r/fake:$PATH"
 unset TMPDIR WINEPREFIX DISPLAY
 [ -z "$tmpdir" ] || export TMPDIR="$tmpdir"
@@ -518,10 +519,8 @@ ls -A /tmp >"$r/tmp"
                     self.assertFalse(os.path.exists(prefix), "the private prefix is left")
                 if "TMPDIR set" in name:
                     self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
-                # The outer session's own: its display, its prefix's layers, the
-                # case's folder and a clone under /tmp.
-                own = {".X11-unix", ".X0-lock", os.path.basename(r), ROOT.split("/")[2] if ROOT.startswith("/tmp/") else ""}
-                left = [e for e in read("tmp").split() if e not in own and not e.startswith("wine-prefix.")]
+                # What the outer session's /tmp had before the case ran is its own.
+                left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
                 self.assertEqual(left, [], "left in /tmp")
 
 
