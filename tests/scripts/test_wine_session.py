@@ -150,9 +150,9 @@ def session_env(changes=None):
     return env
 
 
-def refusing_unshare(test):
+def refusing_unshare(test, where=None):
     """A folder whose `unshare` refuses, as in a container without the rights."""
-    fake = tempfile.mkdtemp(prefix="vectrim-session-test.")
+    fake = tempfile.mkdtemp(prefix="vectrim-session-test.", dir=where)
     test.addCleanup(shutil.rmtree, fake, True)
     with open(os.path.join(fake, "unshare"), "w") as f:
         f.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
@@ -469,9 +469,9 @@ class PrefixTest(NamespaceCase):
     what a plain session leaves shows in that session's /tmp."""
 
     CASE = r'''
-r="$1" session="$2" kind="$3" tmpdir="$4" prefix="$5"
+r="$1" session="$2" kind="$3" tmpdir="$4" prefix="$5" fake="$7"
 ls -A /tmp >"$r/tmp.before"
-[ "$kind" = namespace ] || PATH="$r/fake:$PATH"
+[ "$kind" = namespace ] || PATH="$fake:$PATH"
 unset TMPDIR WINEPREFIX DISPLAY
 [ -z "$tmpdir" ] || export TMPDIR="$tmpdir"
 [ -z "$prefix" ] || export WINEPREFIX="$prefix"
@@ -489,13 +489,12 @@ ls -A /tmp >"$r/tmp"
                     name = "%s, %s, %s" % (kind, tmpdir, prefix)
                     r = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
                     self.addCleanup(shutil.rmtree, r, True)
-                    if kind == "plain":
-                        os.rename(refusing_unshare(self), os.path.join(r, "fake"))
+                    fake = refusing_unshare(self, r) if kind == "plain" else ""
                     if tmpdir == "TMPDIR set":
                         os.mkdir(os.path.join(r, "T"))
                     value = uuid.uuid4().hex
                     args = [r, SESSION, kind, os.path.join(r, "T") if tmpdir == "TMPDIR set" else "",
-                            os.path.join(r, "P") if prefix == "the caller's prefix" else "", value]
+                            os.path.join(r, "P") if prefix == "the caller's prefix" else "", value, fake]
                     proc = start([SESSION, "bash", "-c", self.CASE, "bash", *args], env=session_env(),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                  text=True)
