@@ -69,12 +69,14 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build/logs"
+# shellcheck source=on-exit.sh
+. "$root/scripts/on-exit.sh"
 
 if [ "$merge" = 1 ]; then
   # libFuzzer's merge keeps its control file where it is told, here in the
   # build, not in TMPDIR; the file goes when the merge ends or is interrupted.
   control=""
-  trap '[ -z "$control" ] || rm -f "$control"' EXIT
+  on_exit '[ -z "$control" ] || rm -f "$control"'
   status=0
   for t in "${targets[@]}"; do
     seeds="$root/fuzz/corpus/$t"
@@ -101,7 +103,7 @@ fi
 scratch=""
 if [ "$seeds_only" = 1 ]; then
   scratch="$(mktemp -d)"
-  trap 'rm -rf "$scratch"' EXIT
+  on_exit 'rm -rf "$scratch"'
   options=(-seed=1 "${options[@]}")
 fi
 

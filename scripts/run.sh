@@ -9,15 +9,17 @@
 # Either way it then prints what moved and writes the board before and after
 # as pictures (SVG; PNG too where rsvg-convert is installed) into out/.
 #
-# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs; the Wine session
-# ends its own processes.
+# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs (see steps.sh)
+# and exits with 128 + the signal's number; the Wine session ends its own
+# processes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/out"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
-step "$root/scripts/setup.sh"
+# Not a step: sudo may ask for a password on the terminal.
+"$root/scripts/setup.sh"
 step "$root/scripts/build.sh"
 
 # The program as the package ships it (stripped), from the package's folder.
@@ -49,6 +51,5 @@ fi
 
 echo "== Vectrim ($mode) in $out"
 # The session ends its own processes when it is interrupted.
-trap - INT TERM HUP
 exec "$root/scripts/wine-session.sh" python3 "$root/tests/e2e/walkthrough.py" \
   "$mode" "$out" "$exe" "$dll" "$probe" "$tool" "$sample"

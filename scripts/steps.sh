@@ -1,30 +1,66 @@
 # shellcheck shell=bash
 # Runs the steps of the project's scripts so that an interrupt ends them:
-#   step COMMAND [ARGS...]   runs COMMAND and waits for it; INT, TERM and HUP
-#                            end it (its process group too, where it leads
-#                            one, as `step setsid ctest ...` does), then the
-#                            script, with 128 + the signal's number.
+#   step COMMAND [ARGS...]   runs COMMAND in a session and process group of its
+#                            own (setsid) and waits for it; its status is the
+#                            command's.
+# INT, TERM and HUP end the script with 128 + the signal's number, once the
+# steps that run have ended: each one's whole process group gets TERM, and
+# KILL what of it is still there after 10 s (a process that ignores TERM).
 # A Wine session that a step started ends with its top process: the kernel
 # ends the rest (see wine-session.sh).
+# A step has no controlling terminal: what has to ask on the terminal (sudo
+# asking for a password) runs as a plain command instead.
 
-step_pid=""
+# shellcheck source=on-exit.sh
+. "$(dirname "${BASH_SOURCE[0]}")/on-exit.sh"
+
+# The process groups of the steps that run (each step's pid is its group's).
+steps_running=()
+
 step() {
+  local pid status=0
   # In the background and waited for, so that a trap runs at once; the
   # command keeps the standard input.
-  "$@" <&0 &
-  step_pid=$!
-  wait "$step_pid"
+  setsid "$@" <&0 &
+  pid=$!
+  steps_running+=("$pid")
+  wait "$pid" || status=$?
+  steps_forget "$pid"
+  return "$status"
 }
 
-step_stop() {
-  trap '' INT TERM HUP
-  echo "stopping: ending what was started" >&2
-  if [ -n "$step_pid" ]; then
-    kill -TERM -- "-$step_pid" 2>/dev/null || kill -TERM "$step_pid" 2>/dev/null
-    wait "$step_pid"
-  fi
-  exit "$1"
+steps_forget() {
+  local group kept=()
+  for group in "${steps_running[@]}"; do [ "$group" = "$1" ] || kept+=("$group"); done
+  steps_running=("${kept[@]}")
 }
-trap 'step_stop 129' HUP
-trap 'step_stop 130' INT
-trap 'step_stop 143' TERM
+
+# Sends SIGNAL to every step's process group.
+steps_signal() {
+  local group
+  for group in "${steps_running[@]}"; do kill "-$1" -- "-$group" 2>/dev/null; done
+}
+
+# Waits up to SECONDS for every step's group to be gone; fails if one is left.
+steps_wait_gone() {
+  local tenths=$(($1 * 10)) group
+  while [ "$tenths" -gt 0 ]; do
+    for group in "${steps_running[@]}" ""; do
+      [ -n "$group" ] || return 0
+      kill -0 -- "-$group" 2>/dev/null && break
+    done
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+  return 1
+}
+
+steps_end() {
+  [ "${#steps_running[@]}" -gt 0 ] || return 0
+  echo "stopping: ending the steps that run" >&2
+  steps_signal TERM
+  steps_wait_gone 10 && return 0
+  steps_signal KILL
+  steps_wait_gone 10 || echo "stopping: processes of a step are left in the groups ${steps_running[*]}" >&2
+}
+on_exit steps_end

@@ -4,7 +4,8 @@
 # Wine prefix and Xvfb display).
 #
 # Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs, CTest with all
-# of its tests; the tests' Wine sessions end with them.
+# of its tests (see steps.sh), and exits with 128 + the signal's number; the
+# tests' Wine sessions end with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VECTRIM_JOBS caps the parallel jobs (default: one per processor).
@@ -12,11 +13,12 @@ jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
-step "$root/scripts/setup.sh"
+# Not a step: sudo may ask for a password on the terminal.
+"$root/scripts/setup.sh"
 step "$root/scripts/build.sh"
 
 echo "== native tests"
-step setsid ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+step ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 
 # The sanitizers (build/sanitize; clang). Every configuration's CTest also
 # replays the fuzz targets over their seeds.
@@ -36,7 +38,7 @@ probe_log="$root/build/win/probe-ends.log"
 rm -f "$probe_log"
 export VECTRIM_E2E_PROBE_LOG="$probe_log"
 status=0
-step setsid ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
+step ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
 if [ -s "$probe_log" ]; then
   echo "test: the end-to-end tests replaced a window probe that had ended:"
   cat "$probe_log"

@@ -4,11 +4,13 @@
 # It is made once per Wine version, under a lock, in the user's cache folder
 # (XDG_CACHE_HOME, else HOME/.cache; where neither can be written, a folder of
 # the user's own under TMPDIR or /tmp), or where VECTRIM_WINE_TEMPLATE names.
+# It runs Wine as the session does, without TMPDIR (see wine-session.sh).
 # Its settings: Wine's X11 driver does not manage windows (without a window
 # manager that makes every window close at once) and a crash ends the process
 # with its exception code instead of opening a dialog.
 #
-#   template_path          prints the template's path
+#   template_path TMPDIR   prints the template's path; TMPDIR is the
+#                          caller's (or /tmp), for the last resort
 #   template_make PATH     makes it unless it is there
 #   template_copy PATH     a private prefix beside it, in $own_prefix: the
 #                          Windows folder (almost all of the size, which Wine
@@ -24,17 +26,17 @@ template_writable() {
 }
 
 template_path() {
-  local dir fallback version
+  local dir fallback version tmpdir="$1"
   [ -z "${VECTRIM_WINE_TEMPLATE:-}" ] || { echo "$VECTRIM_WINE_TEMPLATE"; return 0; }
   # One template per Wine version: a newer Wine updates an older prefix in
   # place, which must not happen to the files the copies link to.
-  version="$(env -u TMPDIR wine --version 2>/dev/null | tr -d '()' | tr -c 'A-Za-z0-9.+~\n-' '_')"
+  version="$(wine --version 2>/dev/null | tr -d '()' | tr -c 'A-Za-z0-9.+~\n-' '_')"
   version="${version#wine-}"
   for dir in ${XDG_CACHE_HOME:+"$XDG_CACHE_HOME/vectrim"} ${HOME:+"$HOME/.cache/vectrim"}; do
     template_writable "$dir" && { echo "$dir/wine-template-${version:-unknown}"; return 0; }
   done
   # Used only when it is ours and no link.
-  fallback="${TMPDIR:-/tmp}/vectrim-cache-$(id -u)"
+  fallback="$tmpdir/vectrim-cache-$(id -u)"
   mkdir -m 700 "$fallback" 2>/dev/null
   if [ -d "$fallback" ] && [ ! -L "$fallback" ] && [ -O "$fallback" ] && template_writable "$fallback"; then
     echo "$fallback/wine-template-${version:-unknown}"
@@ -53,14 +55,17 @@ template_make() {
   (
     flock 7
     [ -f "$template/user.reg" ] && exit 0
+    # Half-made templates of sessions killed meanwhile: only the lock's
+    # holder makes one.
+    rm -rf "$parent"/template.??????/
     tmp="$(mktemp -d "$parent/template.XXXXXX")" || exit 1
     export WINEPREFIX="$tmp"
     {
-      env -u TMPDIR wineboot -i \
-        && env -u TMPDIR wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-        && env -u TMPDIR wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+      wineboot -i \
+        && wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+        && wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
       status=$?
-      env -u TMPDIR wineserver -w
+      wineserver -w
     } >"$parent/template.log" 2>&1
     if [ "$status" != 0 ] || [ ! -f "$tmp/user.reg" ]; then
       rm -rf "$tmp"

@@ -5,6 +5,7 @@
   test_wine_session.py crowd         twenty sessions at once
   test_wine_session.py user          the same as an ordinary user
   test_wine_session.py plain         the session where no namespace can be made
+  test_wine_session.py prefixes      what Wine writes in a prefix, whatever TMPDIR is
 
 A session's processes are found by its PID namespace, which the command
 reports (/proc/self/ns/pid); a process of the machine is the session's when
@@ -14,6 +15,7 @@ Exits with 77 when every test of the group was skipped (CTest reports the
 group as skipped); the reason is printed.
 """
 
+import grp
 import os
 import pwd
 import shutil
@@ -28,7 +30,6 @@ import uuid
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(ROOT, "scripts")
 SESSION = os.path.join(SCRIPTS, "wine-session.sh")
-TEST_USER = "vectrim-session-test"
 
 # What a session's command does here: reports its namespace, its prefix and
 # its wineserver's folder, leaves a file in its /tmp, starts a process that
@@ -149,6 +150,17 @@ def session_env(changes=None):
     return env
 
 
+def refusing_unshare(test, where=None):
+    """A folder whose `unshare` refuses, as in a container without the rights."""
+    fake = tempfile.mkdtemp(prefix="vectrim-session-test.", dir=where)
+    test.addCleanup(shutil.rmtree, fake, True)
+    with open(os.path.join(fake, "unshare"), "w") as f:
+        f.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
+    os.chmod(fake, 0o755)
+    os.chmod(os.path.join(fake, "unshare"), 0o755)
+    return fake
+
+
 class Long:
     """A session running LONG_RUNNING, reporting into a folder of its own."""
 
@@ -256,29 +268,44 @@ class CrowdTest(NamespaceCase):
         self.assertFalse(os.path.exists("/tmp/" + marker))
 
 
+def free_uid():
+    """A user id that no account of the machine has (setpriv takes it as a number)."""
+    for uid in range(61000, 65000):
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            try:
+                grp.getgrgid(uid)
+            except KeyError:
+                return uid
+    return None
+
+
 class UserTest(NamespaceCase):
     def test_an_ordinary_user_gets_the_same(self):
-        if os.geteuid() != 0 or not shutil.which("useradd"):
-            self.skipTest("making a user for the test needs root and useradd")
-        try:
-            user = pwd.getpwnam(TEST_USER)
-        except KeyError:
-            subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", TEST_USER], check=True)
-            user = pwd.getpwnam(TEST_USER)
+        # A user id with no account and a HOME of the test's own: the
+        # machine's accounts stay as they are.
+        uid = free_uid() if os.geteuid() == 0 else None
+        if uid is None:
+            self.skipTest("running as another user needs root and a free user id")
+        # In /tmp, which the user can reach whatever the test's TMPDIR is.
+        home = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, home, True)
+        os.chown(home, uid, uid)
         # The user reads the session's scripts from a folder of its own.
-        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, scripts, True)
         for name in os.listdir(SCRIPTS):
             shutil.copy(os.path.join(SCRIPTS, name), scripts)
         os.chmod(scripts, 0o755)
-        as_user = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--clear-groups"]
-        env = session_env({"HOME": user.pw_dir, "USER": TEST_USER, "XDG_CACHE_HOME": None, "TMPDIR": None,
-                           "VECTRIM_WINE_TEMPLATE": None})
+        as_user = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
+        env = session_env({"HOME": home, "USER": None, "LOGNAME": None, "XDG_CACHE_HOME": None,
+                           "TMPDIR": None, "VECTRIM_WINE_TEMPLATE": None})
         if subprocess.run(as_user + ["unshare", "--user", "--map-root-user", "true"]).returncode != 0:
             self.skipTest("this machine gives an ordinary user no user namespace")
         session = Long(self, wrap=as_user, session=os.path.join(scripts, "wine-session.sh"), env=env)
         session.wait_started(self)
-        self.assertEqual(os.stat(os.path.join(session.report, "started")).st_uid, user.pw_uid)
+        self.assertEqual(os.stat(os.path.join(session.report, "started")).st_uid, uid)
         session.proc.kill()
         session.assert_nothing_left(self)
 
@@ -290,11 +317,7 @@ class PlainSessionTest(unittest.TestCase):
     its wineserver's folder stay out of the machine's /tmp."""
 
     def test_plain_session_where_namespaces_are_refused(self):
-        fake = tempfile.mkdtemp(prefix="vectrim-session-test.")
-        self.addCleanup(shutil.rmtree, fake, True)
-        with open(os.path.join(fake, "unshare"), "w") as f:
-            f.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
-        os.chmod(os.path.join(fake, "unshare"), 0o755)
+        fake = refusing_unshare(self)
         script = r'''
 PATH="$1:$PATH" env -u DISPLAY -u WINEPREFIX "$2" sh -c 'echo "display=$DISPLAY prefix=$WINEPREFIX"; wine cmd.exe /c echo ran; exit 4'
 echo "status=$?"
@@ -332,7 +355,7 @@ class FilesystemTest(unittest.TestCase):
             self.skipTest("mounting the test's filesystems needs root and a mount namespace")
         # The machine's template, so that no new one is made for the new HOME.
         template = subprocess.run(
-            ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+            ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
             capture_output=True, text=True, check=True).stdout.strip()
         subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
         base = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
@@ -378,33 +401,130 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(os.path.exists(os.path.join(prefix, "kept")), "the caller's prefix was not written")
 
-    def test_cache_folder_where_home_cannot_be_written(self):
+    def test_tmp_entries_the_caller_names_are_reachable(self):
+        # Each way of naming a path, with the path in the middle of its word.
+        ways = ["path", "list", "option", "argument-list"]
+        folders = {}
+        for way in ways:
+            folders[way] = tempfile.mkdtemp(prefix="vectrim-session-named.", dir="/tmp")
+            self.addCleanup(shutil.rmtree, folders[way], True)
+            with open(os.path.join(folders[way], "kept"), "w") as f:
+                f.write(way)
+        env = session_env({"PATH": "/usr/local/bin:%s/bin:%s" % (folders["path"], os.environ["PATH"]),
+                           "VECTRIM_TEST_LIST": "/usr/lib:%s/lib:/opt" % folders["list"]})
+        done = subprocess.run(
+            [SESSION, "sh", "-c", 'for f in /tmp/vectrim-session-named.*/kept; do cat "$f"; echo; done', "sh",
+             "--out=%s/out.xml" % folders["option"], "xml:%s/a:/usr" % folders["argument-list"]],
+            env=env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(done.stdout.split()), sorted(ways), done.stderr)
+
+    def test_what_the_command_leaves_in_the_private_tmp_is_named(self):
+        left = "vectrim-session-left-" + uuid.uuid4().hex
+        done = subprocess.run([SESSION, "sh", "-c", 'echo x >"/tmp/$1"; wine cmd.exe /c echo ran', "sh", left],
+                              env=session_env(), capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("ran", done.stdout)
+        # That one, and none of the session's own (display, wineserver, prefix).
+        dropped = [line for line in done.stderr.splitlines() if "dropped" in line]
+        self.assertEqual(dropped, ["wine-session: dropped with the session's /tmp: /tmp/" + left])
+        self.assertFalse(os.path.exists("/tmp/" + left))
+
+    def test_cache_folder(self):
         tmp = tempfile.mkdtemp(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, tmp, True)
-        read_only = os.path.join(tmp, "home")
-        os.makedirs(read_only)
-        cases = [("read-only HOME", {"HOME": read_only}), ("no HOME", {"HOME": None})]
-        for name, env in cases:
+        xdg, home, read_only = (os.path.join(tmp, name) for name in ("xdg", "home", "read-only"))
+        for folder in (xdg, home, read_only):
+            os.makedirs(folder)
+        fallback = tmp + "/vectrim-cache-%d/" % os.getuid()
+        cases = [
+            # (name, environment, where the template goes)
+            ("XDG_CACHE_HOME before HOME", {"XDG_CACHE_HOME": xdg, "HOME": home}, xdg + "/vectrim/"),
+            ("HOME without XDG_CACHE_HOME", {"HOME": home}, home + "/.cache/vectrim/"),
+            ("read-only HOME", {"HOME": read_only}, fallback),
+            ("no HOME", {"HOME": None}, fallback),
+        ]
+        for name, env, where in cases:
             with self.subTest(name):
-                if os.geteuid() == 0 and env.get("HOME"):
+                if os.geteuid() == 0 and env.get("HOME") == read_only:
                     # Root writes anywhere; an immutable folder it cannot.
                     if not shutil.which("chattr") or \
                             subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
                         continue
                     self.addCleanup(subprocess.run, ["chattr", "-i", read_only])
-                elif env.get("HOME"):
+                elif env.get("HOME") == read_only:
                     os.chmod(read_only, 0o555)
                 done = subprocess.run(
-                    ["bash", "-c", '. "$1"; template_path', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
-                    env=session_env({"TMPDIR": tmp, "XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
+                    ["bash", "-c", '. "$1"; template_path "$2"', "bash", os.path.join(SCRIPTS, "wine-template.sh"),
+                     tmp], env=session_env({"XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
                     capture_output=True, text=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertTrue(done.stdout.startswith(tmp + "/vectrim-cache-%d/wine-template-" % os.getuid()),
-                                done.stdout)
+                self.assertTrue(done.stdout.startswith(where + "wine-template-"), done.stdout)
+
+
+class PrefixTest(NamespaceCase):
+    """What Wine writes in a prefix is saved before the session ends, and the
+    session leaves nothing in TMPDIR or /tmp, with TMPDIR set or not, in both
+    kinds of session. Each case runs inside a session of its own, so that
+    what a plain session leaves shows in that session's /tmp."""
+
+    CASE = r'''
+r="$1" session="$2" kind="$3" tmpdir="$4" prefix="$5" fake="$7"
+ls -A /tmp >"$r/tmp.before"
+[ "$kind" = namespace ] || PATH="$fake:$PATH"
+unset TMPDIR WINEPREFIX DISPLAY
+[ -z "$tmpdir" ] || export TMPDIR="$tmpdir"
+[ -z "$prefix" ] || export WINEPREFIX="$prefix"
+"$session" sh -c 'wine reg add "HKCU\Software\VectrimTest" /v case /d "$1" /f && echo "prefix=$WINEPREFIX"' \
+  sh "$6" >"$r/out" 2>"$r/errors"
+echo $? >"$r/status"
+ls -A /tmp >"$r/tmp"
+'''
+
+    def test_prefix_keeps_what_wine_wrote_and_nothing_is_left(self):
+        cases = []
+        for kind in ("namespace", "plain"):
+            for tmpdir in ("TMPDIR set", "no TMPDIR"):
+                for prefix in ("the caller's prefix", "a private prefix"):
+                    name = "%s, %s, %s" % (kind, tmpdir, prefix)
+                    r = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+                    self.addCleanup(shutil.rmtree, r, True)
+                    fake = refusing_unshare(self, r) if kind == "plain" else ""
+                    if tmpdir == "TMPDIR set":
+                        os.mkdir(os.path.join(r, "T"))
+                    value = uuid.uuid4().hex
+                    args = [r, SESSION, kind, os.path.join(r, "T") if tmpdir == "TMPDIR set" else "",
+                            os.path.join(r, "P") if prefix == "the caller's prefix" else "", value, fake]
+                    proc = start([SESSION, "bash", "-c", self.CASE, "bash", *args], env=session_env(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 text=True)
+                    cases.append((name, r, value, proc))
+        for name, r, value, proc in cases:
+            with self.subTest(name):
+                _, outer_errors = proc.communicate(timeout=300)
+                self.assertEqual(proc.returncode, 0, outer_errors)
+                read = lambda part: open(os.path.join(r, part)).read()
+                self.assertEqual(read("status").strip(), "0", read("errors"))
+                self.assertNotIn("could not save", read("errors"))
+                if "caller's" in name:
+                    self.assertTrue(os.path.exists(os.path.join(r, "P", "user.reg")),
+                                    "the caller's prefix has no user.reg")
+                    with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
+                        registry = f.read()
+                    self.assertIn("VectrimTest", registry, "what Wine wrote is not in the caller's prefix")
+                    self.assertIn(value, registry)
+                else:
+                    prefix = read("out").strip().split("=", 1)[1]
+                    self.assertFalse(os.path.exists(prefix), "the private prefix is left")
+                if "TMPDIR set" in name:
+                    self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
+                # What the outer session's /tmp had before the case ran is its own.
+                left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
+                self.assertEqual(left, [], "left in /tmp")
 
 
 GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTest],
-          "user": [UserTest], "plain": [PlainSessionTest]}
+          "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest]}
 
 if __name__ == "__main__":
     for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):

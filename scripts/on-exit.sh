@@ -1,0 +1,18 @@
+# shellcheck shell=bash
+# The one way the project's scripts end (sourced):
+#   on_exit COMMAND   COMMAND runs once when the script ends, however it
+#                     ends; INT, TERM and HUP end the script with 128 + the
+#                     signal's number. While COMMAND runs, those signals are
+#                     ignored, so that a second Ctrl-C does not cut it short.
+# The script's exit status is the one it had as it ended: COMMAND's own
+# status does not change it.
+
+on_exit() {
+  local signal
+  # shellcheck disable=SC2064
+  trap "trap '' INT TERM HUP; $1" EXIT
+  for signal in HUP INT TERM; do
+    # shellcheck disable=SC2064
+    trap "exit $((128 + $(kill -l "$signal")))" "$signal"
+  done
+}

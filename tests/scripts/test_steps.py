@@ -1,0 +1,167 @@
+"""Tests of how the project's scripts end when interrupted: scripts/steps.sh
+and its users scripts/test.sh and scripts/run.sh.
+
+A script is interrupted while a step runs whose process group holds a child
+that ends on TERM and, in the other kind of step, one that ignores TERM. When
+the script has returned, every process of the step's group is gone, and its
+exit status is 128 + the signal's number. test.sh and run.sh run in a copy of
+the clone whose setup and build are stand-ins: the build is the step.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCRIPTS = os.path.join(ROOT, "scripts")
+
+# A step's command: it notes the pid of every process of its group in "$1",
+# then waits. $2 says whether one child ignores TERM.
+STEP = r'''
+sleep 600 &
+echo $! >>"$1"
+if [ "$2" = ignores-term ]; then
+  sh -c 'trap "" TERM; exec sleep 600' &
+  echo $! >>"$1"
+fi
+echo $$ >>"$1"
+mv "$1" "$1.ready"
+wait
+'''
+
+SIGNALS = [("INT (Ctrl-C to the group)", signal.SIGINT, True), ("TERM", signal.SIGTERM, False),
+           ("HUP", signal.SIGHUP, False)]
+STEP_KINDS = ["ends-on-term", "ignores-term"]
+
+
+def wait_until(condition, seconds):
+    """Waits for an event, not for a time: SECONDS only bounds a hang."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def start_time(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[19]
+    except OSError:
+        return None
+
+
+# Scripts the test started; a test run that is interrupted kills them and
+# what they left.
+_started = []
+
+
+def _on_end_signal(number, _frame):
+    for run in _started:
+        run.kill_all()
+    sys.exit(128 + number)
+
+
+class Interrupted:
+    """A script started with its step under way; PIDS the step's processes."""
+
+    def __init__(self, test, args, cwd, env, pids_file):
+        self.pids_file = pids_file
+        # Not a pipe: a process left behind would hold it open.
+        self.errors = pids_file + ".errors"
+        self.proc = subprocess.Popen(args, cwd=cwd, env=env, start_new_session=True,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=open(self.errors, "w"))
+        _started.append(self)
+        test.addCleanup(self.kill_all)
+        self.pids = []
+
+    def read_errors(self):
+        with open(self.errors) as f:
+            return f.read()
+
+    def wait_ready(self, test):
+        ready = self.pids_file + ".ready"
+        if not wait_until(lambda: os.path.exists(ready) or self.proc.poll() is not None, 60) \
+                or not os.path.exists(ready):
+            test.fail("the step did not start: " + self.read_errors())
+        with open(ready) as f:
+            self.pids = [(int(p), start_time(int(p))) for p in f.read().split()]
+
+    def left(self):
+        return [pid for pid, started in self.pids if started is not None and start_time(pid) == started]
+
+    def kill_all(self):
+        for pid in self.left():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+class InterruptTest(unittest.TestCase):
+    def clone(self):
+        """A copy of the clone's scripts whose setup does nothing and whose
+        build is the step (given in VECTRIM_TEST_STEP)."""
+        clone = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        self.addCleanup(shutil.rmtree, clone, True)
+        shutil.copytree(SCRIPTS, os.path.join(clone, "scripts"))
+        with open(os.path.join(clone, "scripts", "setup.sh"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        with open(os.path.join(clone, "scripts", "build.sh"), "w") as f:
+            f.write('#!/bin/sh\nexec sh -c "$VECTRIM_TEST_STEP" sh "$VECTRIM_TEST_PIDS" "$VECTRIM_TEST_KIND"\n')
+        return clone
+
+    def test_interrupted_scripts_end_their_steps(self):
+        """steps.sh, test.sh and run.sh, each signal, each kind of step, at once."""
+        work = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        self.addCleanup(shutil.rmtree, work, True)
+        runs = []
+        for script in ("steps.sh", "test.sh", "run.sh"):
+            clone = self.clone()
+            for name, number, to_group in SIGNALS:
+                for kind in STEP_KINDS:
+                    pids = os.path.join(work, "%s-%d-%s" % (script, number, kind))
+                    if script == "steps.sh":
+                        args = ["bash", "-c", '. "$1"; step sh -c "$2" sh "$3" "$4"; echo "went on" >&2', "bash",
+                                os.path.join(SCRIPTS, "steps.sh"), STEP, pids, kind]
+                    else:
+                        args = [os.path.join(clone, "scripts", script)]
+                    env = dict(os.environ, VECTRIM_TEST_STEP=STEP, VECTRIM_TEST_PIDS=pids, VECTRIM_TEST_KIND=kind)
+                    runs.append(("%s, %s, a step whose child %s" % (script, name, kind), number, to_group,
+                                 Interrupted(self, args, clone, env, pids)))
+        for _, number, to_group, run in runs:
+            run.wait_ready(self)
+            if to_group:
+                os.killpg(run.proc.pid, number)
+            else:
+                run.proc.send_signal(number)
+        for name, number, _, run in runs:
+            with self.subTest(name):
+                # A bound on a hang only: TERM-ignoring children get KILL after 10 s.
+                run.proc.wait(timeout=120)
+                self.assertEqual(run.left(), [], "processes of the step left when the script returned")
+                self.assertEqual(run.proc.returncode, 128 + number, run.read_errors())
+
+    def test_a_step_gives_its_commands_status(self):
+        done = subprocess.run(["bash", "-c", '. "$1"; step sh -c "exit 3"; echo "status=$?"; step true; '
+                               'echo "status=$?"', "bash", os.path.join(SCRIPTS, "steps.sh")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.stdout.split(), ["status=3", "status=0"], done.stderr)
+        self.assertEqual(done.returncode, 0)
+
+
+if __name__ == "__main__":
+    for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(end_signal, _on_end_signal)
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(InterruptTest))
+    sys.exit(0 if result.wasSuccessful() else 1)
