@@ -844,8 +844,14 @@ class VectrimTestCase(unittest.TestCase):
                              "%s should %s" % (name, "move by (%d, %d)" % (dx, dy) if name in names else "stay"))
 
 
+# The exit status of a run in which no case matched VECTRIM_E2E_FILTER: CTest
+# counts the test as skipped (SKIP_RETURN_CODE in CMakeLists.txt).
+NOTHING_SELECTED = 77
+
+
 def main():
-    """Entry point of a test file: the five paths, then unittest's arguments."""
+    """Entry point of a test file: the five paths, then unittest's arguments
+    (such as a case, Class.method, as CTest gives it)."""
     global PATHS
     import sys
     PATHS = Paths.take_from_argv(sys.argv)
@@ -854,6 +860,25 @@ def main():
     # passes it on to the test files.
     pattern = os.environ.get("VECTRIM_E2E_FILTER")
     if pattern:
+        # unittest applies -k to the cases it finds in a file, not to a case
+        # named on the command line: those are matched here, the same way.
+        named = [a for a in sys.argv[1:] if not a.startswith("-")]
+        if named and not any(filter_matches(pattern, "__main__." + n) for n in named):
+            print("no case here matches VECTRIM_E2E_FILTER=%s" % pattern)
+            sys.exit(NOTHING_SELECTED)
         sys.argv += ["-k", pattern]
     remove_work_folders_when_interrupted()
-    unittest.main()
+    result = unittest.main(exit=False).result
+    if pattern and result.testsRun == 0:
+        print("no case here matches VECTRIM_E2E_FILTER=%s" % pattern)
+        sys.exit(NOTHING_SELECTED)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+def filter_matches(pattern, name):
+    """Whether unittest's -k PATTERN takes the case of this full name: a
+    pattern without * matches any part of it."""
+    import fnmatch
+    if "*" not in pattern:
+        pattern = "*%s*" % pattern
+    return fnmatch.fnmatchcase(name, pattern)
