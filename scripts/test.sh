@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both configurations and runs every test:
-# the native tests, then the Windows tests under Wine (each in a private
-# Wine prefix and Xvfb display).
+# Sets up the machine, builds both configurations and runs every test: the
+# native tests, the native tests under the sanitizers and the fuzz targets,
+# side by side with the Windows tests under Wine (each in a private Wine
+# prefix and Xvfb display). It ends with status 0 when every step passed;
+# a step that failed is named.
 #
-# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs, CTest with all
+# Interrupted (Ctrl-C, TERM, HUP), it ends the steps it runs, CTest with all
 # of its tests; the tests' Wine sessions end with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# VECTRIM_JOBS caps the parallel jobs (default: one per processor).
+# VECTRIM_JOBS caps the parallel jobs of each step (default: one per processor).
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
@@ -15,31 +17,37 @@ jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 step "$root/scripts/setup.sh"
 step "$root/scripts/build.sh"
 
-echo "== native tests"
-step setsid ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
-
+# The native tests, the sanitizer build and its tests and the fuzz targets run
+# beside the Windows tests, each with its output in build/steps/NAME.log,
+# shown once it has ended; the Windows tests show theirs as they run.
+steps_log_dir="$root/build/steps"
+step_bg native-tests ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 # Sanitizers and fuzz targets (build/sanitize, build/fuzz; clang).
-echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-step "$root/scripts/sanitize.sh"
-echo "== fuzz targets, a fixed number of runs each from their seeds"
-step "$root/scripts/fuzz.sh" --seeds-only -runs=20000
+step_bg sanitize "$root/scripts/sanitize.sh"
+step_bg fuzz "$root/scripts/fuzz.sh" --seeds-only -runs=20000
 
 echo "== Windows tests under Wine"
+status=0
 # One clear message, instead of every Windows test failing alike, when no
 # Wine session can start on this machine.
 if ! step "$root/scripts/wine-session.sh" --check; then
   echo "test: no Wine session can start (see the message above); the Windows tests were not run" >&2
-  exit 1
+  status=1
+else
+  # A window probe of the end-to-end tests that ended and was replaced lets
+  # its test pass; each such end is listed at the end of the run.
+  probe_log="$root/build/win/probe-ends.log"
+  rm -f "$probe_log"
+  export VECTRIM_E2E_PROBE_LOG="$probe_log"
+  if ! step setsid ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"; then
+    status=1
+    echo "failed: windows-tests" >&2
+  fi
+  if [ -s "$probe_log" ]; then
+    echo "test: the end-to-end tests replaced a window probe that had ended:"
+    cat "$probe_log"
+  fi
 fi
-# A window probe of the end-to-end tests that ended and was replaced lets its
-# test pass; each such end is listed at the end of the run.
-probe_log="$root/build/win/probe-ends.log"
-rm -f "$probe_log"
-export VECTRIM_E2E_PROBE_LOG="$probe_log"
-status=0
-step setsid ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
-if [ -s "$probe_log" ]; then
-  echo "test: the end-to-end tests replaced a window probe that had ended:"
-  cat "$probe_log"
-fi
+# The steps beside it: each one's output, and which failed.
+steps_wait || status=1
 exit "$status"
