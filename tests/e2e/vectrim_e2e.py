@@ -463,7 +463,8 @@ class Vectrim:
     def focus(self):
         """Gives the main dialog the keyboard focus (there is no window manager)."""
         xdotool("windowfocus", "--sync", self.x_window())
-        time.sleep(0.2)
+        wait_until(lambda: self.dialog()["active"], 10, interval=0.02,
+                   what="the dialog to be the active window")
 
     def click_control(self, control_id):
         click_at(*centre(self.control(control_id)["rect"]))
@@ -519,7 +520,8 @@ class Vectrim:
                 return None
             return box
         box = wait_until(one, timeout, what="a painted message box")
-        time.sleep(0.2)  # let it take the focus
+        wait_until(lambda: any(b["hwnd"] == box["hwnd"] and b["active"] for b in self.probe.message_boxes()),
+                   10, interval=0.02, what="the message box to be the active window")
         return box
 
     def message_boxes(self):
@@ -542,7 +544,13 @@ class Vectrim:
     def _wait_box_closed(self, box):
         wait_until(lambda: all(b["hwnd"] != box["hwnd"] for b in self.probe.message_boxes()),
                    10, what="the message box to close")
-        time.sleep(0.2)
+
+        # The dialog, where it is still shown, is active again, unless the
+        # next message box has come.
+        def dialog_back():
+            d = self.probe.dialog()
+            return d is None or not d["visible"] or d["active"] or self.probe.message_boxes()
+        wait_until(dialog_back, 10, interval=0.02, what="the dialog to be active again")
 
     def move(self):
         """Presses Move with a real click."""
