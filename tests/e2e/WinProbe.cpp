@@ -251,12 +251,8 @@ int CmdDialog() {
     s += ",\"client\":" + RectJson(RECT{origin.x, origin.y, origin.x + cr.right, origin.y + cr.bottom});
     s += ",\"focus\":";
     s += focus ? std::to_string(GetDlgCtrlID(focus)) : "null";
-    // Whether the dialog is its thread's active window, and the control that
-    // holds the mouse capture (a button or edit from a press until the
-    // release has been handled), from the thread's state, not a message.
+    // Whether the dialog is its thread's active window.
     s += ",\"active\":" + std::string(threadInfo && gti.hwndActive == dlg ? "true" : "false");
-    s += ",\"capture\":";
-    s += gti.hwndCapture ? std::to_string(GetDlgCtrlID(gti.hwndCapture)) : "null";
     s += ",\"controls\":[";
     bool first = true;
     for (HWND c : Children(dlg)) {
