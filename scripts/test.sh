@@ -2,8 +2,8 @@
 # Sets up the machine, builds both configurations and runs every test: the
 # native tests, the native tests under the sanitizers and the fuzz targets,
 # side by side with the Windows tests under Wine (each in a private Wine
-# prefix and Xvfb display). It ends with status 0 when every step passed;
-# a step that failed is named.
+# prefix and Xvfb display) where the processors allow it. It ends with status
+# 0 when every step passed; a step that failed is named.
 #
 # Interrupted (Ctrl-C, TERM, HUP), it ends the steps it runs, CTest with all
 # of its tests; the tests' Wine sessions end with them.
@@ -18,16 +18,23 @@ step "$root/scripts/setup.sh"
 step "$root/scripts/build.sh"
 
 # The native tests, the sanitizer build and its tests and the fuzz targets run
-# beside the Windows tests, each with its output in build/steps/NAME.log,
-# shown once it has ended; the Windows tests show theirs as they run.
+# beside the Windows tests where the machine has 8 processors or more; on
+# fewer, one after another before them, so that no step slows the tests of
+# another. Each step's output is in build/steps/NAME.log, shown once it has
+# ended; the Windows tests show theirs as they run.
+status=0
 steps_log_dir="$root/build/steps"
-step_bg native-tests ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+processors="$(nproc 2>/dev/null || echo 2)"
+beside() {
+  step_bg "$@"
+  [ "$processors" -ge 8 ] || steps_wait || status=1
+}
+beside native-tests ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
 # Sanitizers and fuzz targets (build/sanitize, build/fuzz; clang).
-step_bg sanitize "$root/scripts/sanitize.sh"
-step_bg fuzz "$root/scripts/fuzz.sh" --seeds-only -runs=20000
+beside sanitize "$root/scripts/sanitize.sh"
+beside fuzz "$root/scripts/fuzz.sh" --seeds-only -runs=20000
 
 echo "== Windows tests under Wine"
-status=0
 # One clear message, instead of every Windows test failing alike, when no
 # Wine session can start on this machine.
 if ! step "$root/scripts/wine-session.sh" --check; then
