@@ -471,13 +471,17 @@ class Vectrim:
         time.sleep(0.3)
 
     def type_into(self, control_id, text):
-        """Clicks into an edit, selects its text and types over it."""
-        self.click_control(control_id)
+        """Clicks into an edit, selects its text and types over it; returns
+        once the edit shows the text. The keys follow the click in the
+        program's input, so they reach the edit the click gave the focus."""
+        click_at(*centre(self.control(control_id)["rect"]))
         key("Home", "shift+End")
         if text:
             type_text(text)
         else:
             key("BackSpace")
+        wait_until(lambda: self.control(control_id)["text"] == text, 10, interval=0.05,
+                   what="edit %d to show %r" % (control_id, text))
 
     def set_coordinates(self, from_xy, to_xy):
         for control_id, text in zip(COORDINATE_EDITS, (from_xy[0], from_xy[1], to_xy[0], to_xy[1])):
