@@ -28,7 +28,8 @@ step_stop() {
   echo "stopping: ending what was started" >&2
   local pid
   for pid in "${step_pids[@]}"; do
-    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
+    # A step beside the script may have ended already, unwaited for.
+    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
   done
   for pid in "${step_pids[@]}"; do
     wait "$pid" || true

@@ -93,8 +93,12 @@ class StepsTest(unittest.TestCase):
                     if os.path.exists(p):
                         os.remove(p)
                 child = "bash -c 'sleep 300 & echo $! > %s; wait'"
-                body = "step_bg one %s\nstep_bg two %s\nstep setsid %s\nsteps_wait\n" % (
-                    child % pids[0], child % pids[1], child % pids[2])
+                # A step beside them that has ended already, and that the
+                # script has reaped, when the signal comes.
+                ended = os.path.join(self.dir, "ended")
+                body = ("step_bg done touch %s\nstep bash -c 'until [ -e %s ]; do sleep 0.05; done'\n"
+                        "step_bg one %s\nstep_bg two %s\nstep setsid %s\nsteps_wait\n") % (
+                    ended, ended, child % pids[0], child % pids[1], child % pids[2])
                 script = subprocess.Popen(["bash", self.script(body)], env=self.env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                           start_new_session=True)
