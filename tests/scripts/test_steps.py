@@ -38,9 +38,27 @@ def wait_for(condition, limit=20):
         time.sleep(0.05)
 
 
+# The tests' folders and the scripts they run: when the run is interrupted
+# (no tearDown runs then) the folders are removed and each script still
+# running gets TERM, which ends its steps.
+_folders = []
+_scripts = []
+
+
+def _on_end_signal(number, _frame):
+    for script in _scripts:
+        if script.poll() is None:
+            script.terminate()
+    for folder in _folders:
+        shutil.rmtree(folder, True)
+    signal.signal(number, signal.SIG_DFL)
+    os.kill(os.getpid(), number)
+
+
 class StepsTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        _folders.append(self.dir)
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.started = []
 
@@ -102,6 +120,7 @@ class StepsTest(unittest.TestCase):
                 script = subprocess.Popen(["bash", self.script(body)], env=self.env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                           start_new_session=True)
+                _scripts.append(script)
                 wait_for(lambda: all(os.path.exists(p) and os.path.getsize(p) for p in pids))
                 children = []
                 for p in pids:
@@ -116,4 +135,6 @@ class StepsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    for _number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(_number, _on_end_signal)
     unittest.main(verbosity=2)
