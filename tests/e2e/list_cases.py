@@ -10,9 +10,9 @@ it by (Class.method). A file that cannot be imported fails the listing, with
 its error. Standard library only; the files are imported, not run.
 """
 
-import importlib.util
 import os
 import sys
+import types
 import unittest
 
 
@@ -20,9 +20,11 @@ def cases(path):
     """(class name, method name) of every case in the file, in unittest's order."""
     name = os.path.splitext(os.path.basename(path))[0]
     sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.ModuleType(name)
+    module.__file__ = path
+    sys.modules[name] = module
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
 
     def flatten(suite):
         for test in suite:
