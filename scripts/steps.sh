@@ -64,3 +64,47 @@ steps_end() {
   steps_wait_gone 10 || echo "stopping: processes of a step are left in the groups ${steps_running[*]}" >&2
 }
 on_exit steps_end
+
+# Steps side by side:
+#   step_bg NAME COMMAND [ARGS...]   starts COMMAND beside the script, in a
+#                                    session and process group of its own
+#                                    (which an interrupt ends whole, as a
+#                                    step's), with no standard input, its
+#                                    output in $steps_log_dir/NAME.log
+#   steps_wait                       waits for every step started so, in the
+#                                    order they were started, and prints each
+#                                    one's output under "== NAME" once it has
+#                                    ended; then names every step that failed,
+#                                    with its exit status, and returns 1 if
+#                                    one did, else 0
+# steps_log_dir is the caller's folder for the logs (made where missing).
+steps_bg_names=()
+steps_bg_pids=()
+step_bg() {
+  local name="$1"
+  shift
+  mkdir -p "$steps_log_dir"
+  setsid "$@" </dev/null >"$steps_log_dir/$name.log" 2>&1 &
+  steps_running+=("$!")
+  steps_bg_pids+=("$!")
+  steps_bg_names+=("$name")
+}
+
+steps_wait() {
+  local i status failed=()
+  for i in "${!steps_bg_pids[@]}"; do
+    status=0
+    wait "${steps_bg_pids[$i]}" || status=$?
+    steps_forget "${steps_bg_pids[$i]}"
+    echo "== ${steps_bg_names[$i]}"
+    cat "$steps_log_dir/${steps_bg_names[$i]}.log"
+    [ "$status" = 0 ] || failed+=("${steps_bg_names[$i]} (exit $status, $steps_log_dir/${steps_bg_names[$i]}.log)")
+  done
+  steps_bg_pids=()
+  steps_bg_names=()
+  [ "${#failed[@]}" = 0 ] && return 0
+  for i in "${failed[@]}"; do
+    echo "failed: $i" >&2
+  done
+  return 1
+}

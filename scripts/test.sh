@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both configurations and runs every test:
-# the native tests, then the Windows tests under Wine (each in a private
-# Wine prefix and Xvfb display).
+# Sets up the machine, builds the configurations and runs every test: the
+# native tests and the native tests under the sanitizers, side by side with
+# the Windows tests under Wine (each in a private Wine prefix and Xvfb
+# display) where the processors allow it. Every configuration's CTest also
+# replays the fuzz targets over their seeds. It ends with status 0 when every
+# step passed; a step that failed is named.
 #
-# Interrupted (Ctrl-C, TERM, HUP), it ends the step it runs, CTest with all
+# Interrupted (Ctrl-C, TERM, HUP), it ends the steps it runs, CTest with all
 # of its tests (see steps.sh), and exits with 128 + the signal's number; the
 # tests' Wine sessions end with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# VECTRIM_JOBS caps the parallel jobs (default: one per processor).
+# VECTRIM_JOBS caps the parallel jobs of each step (default: one per processor).
 jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
@@ -17,30 +20,42 @@ jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 "$root/scripts/setup.sh"
 step "$root/scripts/build.sh"
 
-echo "== native tests"
-step ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
-
-# The sanitizers (build/sanitize; clang). Every configuration's CTest also
-# replays the fuzz targets over their seeds.
-echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-step "$root/scripts/sanitize.sh"
+# The native tests and the sanitizer build with its tests run beside the
+# Windows tests where the machine has 8 processors or more; on fewer, one
+# after another before them, so that no step slows the tests of another.
+# Each step's output is in build/steps/NAME.log, shown once it has ended; the
+# Windows tests show theirs as they run.
+status=0
+steps_log_dir="$root/build/steps"
+processors="$(nproc 2>/dev/null || echo 2)"
+beside() {
+  step_bg "$@"
+  [ "$processors" -ge 8 ] || steps_wait || status=1
+}
+beside native-tests ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+beside sanitize "$root/scripts/sanitize.sh"
 
 echo "== Windows tests under Wine"
 # One clear message, instead of every Windows test failing alike, when no
 # Wine session can start on this machine.
 if ! step "$root/scripts/wine-session.sh" --check; then
   echo "test: no Wine session can start (see the message above); the Windows tests were not run" >&2
-  exit 1
+  status=1
+else
+  # A window probe of the end-to-end tests that ended and was replaced lets
+  # its test pass; each such end is listed at the end of the run.
+  probe_log="$root/build/win/probe-ends.log"
+  rm -f "$probe_log"
+  export VECTRIM_E2E_PROBE_LOG="$probe_log"
+  if ! step ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"; then
+    status=1
+    echo "failed: windows-tests" >&2
+  fi
+  if [ -s "$probe_log" ]; then
+    echo "test: the end-to-end tests replaced a window probe that had ended:"
+    cat "$probe_log"
+  fi
 fi
-# A window probe of the end-to-end tests that ended and was replaced lets its
-# test pass; each such end is listed at the end of the run.
-probe_log="$root/build/win/probe-ends.log"
-rm -f "$probe_log"
-export VECTRIM_E2E_PROBE_LOG="$probe_log"
-status=0
-step ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" || status=$?
-if [ -s "$probe_log" ]; then
-  echo "test: the end-to-end tests replaced a window probe that had ended:"
-  cat "$probe_log"
-fi
+# The steps beside it: each one's output, and which failed.
+steps_wait || status=1
 exit "$status"

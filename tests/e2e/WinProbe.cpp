@@ -240,7 +240,8 @@ int CmdDialog() {
     DWORD tid = GetWindowThreadProcessId(dlg, nullptr);
     GUITHREADINFO gti{};
     gti.cbSize = sizeof gti;
-    HWND focus = GetGUIThreadInfo(tid, &gti) ? gti.hwndFocus : nullptr;
+    bool threadInfo = GetGUIThreadInfo(tid, &gti) != FALSE;
+    HWND focus = threadInfo ? gti.hwndFocus : nullptr;
     RECT cr{};
     GetClientRect(dlg, &cr);
     POINT origin{0, 0};
@@ -250,6 +251,8 @@ int CmdDialog() {
     s += ",\"client\":" + RectJson(RECT{origin.x, origin.y, origin.x + cr.right, origin.y + cr.bottom});
     s += ",\"focus\":";
     s += focus ? std::to_string(GetDlgCtrlID(focus)) : "null";
+    // Whether the dialog is its thread's active window.
+    s += ",\"active\":" + std::string(threadInfo && gti.hwndActive == dlg ? "true" : "false");
     s += ",\"controls\":[";
     bool first = true;
     for (HWND c : Children(dlg)) {
@@ -289,6 +292,10 @@ int CmdMsgBox() {
         s.pop_back();
         HWND owner = GetWindow(box, GW_OWNER);
         s += ",\"owner_title\":" + (owner ? JsonString(Text(owner)) : std::string("null"));
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof gti;
+        bool active = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gti) && gti.hwndActive == box;
+        s += ",\"active\":" + std::string(active ? "true" : "false");
         s += ",\"text\":" + JsonString(Text(GetDlgItem(box, kMessageTextId)));
         HWND icon = GetDlgItem(box, kMessageIconId);
         bool hasIcon = icon && IsWindowVisible(icon);

@@ -8,7 +8,7 @@ import os
 import time
 
 import vectrim_e2e as e2e
-from vectrim_e2e import IDC_FROM_X, IDC_MOVE, IDC_TO_X, DBU_PER_MIL
+from vectrim_e2e import IDC_FROM_X, IDC_MM, IDC_MOVE, IDC_TO_X, DBU_PER_MIL
 
 # The simulated host's settings (sim/README.md).
 CALL_DELAY = "VECTRIM_SIM_CALL_DELAY_MS"
@@ -47,6 +47,13 @@ class BusyTest(e2e.VectrimTestCase):
     def pass_running(self, run):
         return run.journal_names().count("TCloseDesign") < 2
 
+    def wait_later_input_handled(self, run):
+        """Clicks MM and waits until the dialog shows its zero texts: the
+        input that was queued before the click, such as a Move that would
+        start a second pass, has been handled by then."""
+        run.click_control(IDC_MM)
+        e2e.wait_until(lambda: run.texts() == ("0000.000",) * 4, 10, what="the click on MM to be handled")
+
     def assertOnePass(self, run, before, count):
         """After start-up's connection check, exactly one pass, which moved
         every component once by 1 mil, and no message."""
@@ -67,7 +74,7 @@ class BusyTest(e2e.VectrimTestCase):
         e2e.key("Return")
         self.assertTrue(self.pass_running(run), "the pass outlasts the input")
         run.wait_closes(2, timeout=60)
-        time.sleep(1.5)  # a second pass would have begun by now
+        self.wait_later_input_handled(run)
         self.assertOnePass(run, before, count)
         self.assertEqual(run.message_boxes(), [])
         self.assertTrue(run.running())
@@ -84,11 +91,13 @@ class BusyTest(e2e.VectrimTestCase):
         self.assertTrue(self.probe.cmd("cover", *rect)[0] == 0)
         covered = shot("covered.png")
         self.assertTrue(self.probe.cmd("uncover")[0] == 0)
-        time.sleep(0.5)
-        uncovered = shot("uncovered.png")
-        self.assertTrue(self.pass_running(run), "the pass was still running when the dialog was looked at")
         self.assertTrue(covered != shown, "the cover hid the dialog")
-        self.assertTrue(uncovered == shown, "the dialog was painted again during the pass")
+        # Uncovered, the dialog is drawn again while the pass still runs: the
+        # wait ends when the screen shows it as before, or when the pass has
+        # ended, which fails.
+        e2e.wait_until(lambda: shot("uncovered.png") == shown or not self.pass_running(run), 60,
+                       interval=0.05, what="the dialog to be painted again or the pass to end")
+        self.assertTrue(self.pass_running(run), "the dialog was painted again while the pass ran")
         run.wait_closes(2, timeout=60)
         self.assertOnePass(run, before, count)
 
@@ -130,7 +139,7 @@ class BusyTest(e2e.VectrimTestCase):
         time.sleep(0.5)
         self.assertTrue(self.pass_running(run))
         run.wait_closes(2, timeout=60)
-        time.sleep(1.0)
+        self.wait_later_input_handled(run)
         self.assertOnePass(run, before, count)
         dispatches = [line.split() for line in run.journal_lines() if line.startswith("dispatch ")]
         self.assertEqual(len(dispatches), count)

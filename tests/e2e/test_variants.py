@@ -25,35 +25,34 @@ VARIANTS = (
 
 class HostBuildTest(e2e.VectrimTestCase):
 
-    def test_every_build_starts_moves_and_is_reported(self):
-        for variant, form, convention in VARIANTS:
-            with self.subTest(variant):
-                run = self.started(dll=e2e.host_variant(variant))
-                self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
+    def check_build(self, variant, form, convention):
+        """The build starts, moves and is reported by the check tool."""
+        run = self.started(dll=e2e.host_variant(variant))
+        self.assertEqual(run.journal_names(), ["TOpenDesign", "TCloseDesign"])
 
-                # One Move pass, Components (the default) by +100, +50 mil:
-                # U1, C1 and J1 move, the fixed R1 is passed over and reported.
-                before = run.read_design()
-                run.type_into(IDC_TO_X, "100")
-                run.type_into(IDC_TO_Y, "50")
-                self.press_and_answer(run, FIXED_ITEMS_TEXT)
-                self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "J1"},
-                                        100 * DBU_PER_MIL, 50 * DBU_PER_MIL)
-                names = run.journal_names()
-                self.assertEqual(names.count("TMoveComponent"), 3)
-                self.assertEqual(names[-1], "TCloseDesign")
-                run.focus()
-                e2e.key("Escape")
-                self.assertEqual(run.wait_exit(), 0, "a clean exit after the calls")
+        # One Move pass, Components (the default) by +100, +50 mil:
+        # U1, C1 and J1 move, the fixed R1 is passed over and reported.
+        before = run.read_design()
+        run.type_into(IDC_TO_X, "100")
+        run.type_into(IDC_TO_Y, "50")
+        self.press_and_answer(run, FIXED_ITEMS_TEXT)
+        self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "J1"},
+                                100 * DBU_PER_MIL, 50 * DBU_PER_MIL)
+        names = run.journal_names()
+        self.assertEqual(names.count("TMoveComponent"), 3)
+        self.assertEqual(names[-1], "TCloseDesign")
+        run.focus()
+        e2e.key("Escape")
+        self.assertEqual(run.wait_exit(), 0, "a clean exit after the calls")
 
-                # The check tool finds the same library and tells its build.
-                status, out = e2e.run_check(run.folder, design=run.design)
-                self.assertEqual(status, 0, out)
-                rows = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
-                        if line.startswith("  T")}
-                for name, size in OPERATIONS:
-                    seen = convention if name in CALLED_BY_CHECK else "not called (this check never moves)"
-                    self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
+        # The check tool finds the same library and tells its build.
+        status, out = e2e.run_check(run.folder, design=run.design)
+        self.assertEqual(status, 0, out)
+        rows = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
+                if line.startswith("  T")}
+        for name, size in OPERATIONS:
+            seen = convention if name in CALLED_BY_CHECK else "not called (this check never moves)"
+            self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
 
     def test_library_lacking_an_operation_gives_the_connection_error(self):
         # A build without each of the eight in turn: the binding must judge
@@ -88,6 +87,19 @@ class HostBuildTest(e2e.VectrimTestCase):
                     # A run gone wrong leaves no window to the next one.
                     run.kill()
                     e2e.wait_until(lambda: not self.probe.windows(), 10, what="all windows to close")
+
+
+# One case for each build, test_build_FOLDER (dashes as underscores), so that
+# the builds run side by side.
+def _build_case(variant, form, convention):
+    def case(self):
+        self.check_build(variant, form, convention)
+    case.__doc__ = "The %s build starts, moves and is reported." % variant
+    return case
+
+
+for _variant in VARIANTS:
+    setattr(HostBuildTest, "test_build_" + _variant[0].replace("-", "_"), _build_case(*_variant))
 
 
 if __name__ == "__main__":

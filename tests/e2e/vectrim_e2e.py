@@ -463,20 +463,25 @@ class Vectrim:
     def focus(self):
         """Gives the main dialog the keyboard focus (there is no window manager)."""
         xdotool("windowfocus", "--sync", self.x_window())
-        time.sleep(0.2)
+        wait_until(lambda: self.dialog()["active"], 10, interval=0.02,
+                   what="the dialog to be the active window")
 
     def click_control(self, control_id):
         click_at(*centre(self.control(control_id)["rect"]))
         time.sleep(0.3)
 
     def type_into(self, control_id, text):
-        """Clicks into an edit, selects its text and types over it."""
-        self.click_control(control_id)
+        """Clicks into an edit, selects its text and types over it; returns
+        once the edit shows the text. The keys follow the click in the
+        program's input, so they reach the edit the click gave the focus."""
+        click_at(*centre(self.control(control_id)["rect"]))
         key("Home", "shift+End")
         if text:
             type_text(text)
         else:
             key("BackSpace")
+        wait_until(lambda: self.control(control_id)["text"] == text, 10, interval=0.05,
+                   what="edit %d to show %r" % (control_id, text))
 
     def set_coordinates(self, from_xy, to_xy):
         for control_id, text in zip(COORDINATE_EDITS, (from_xy[0], from_xy[1], to_xy[0], to_xy[1])):
@@ -519,7 +524,8 @@ class Vectrim:
                 return None
             return box
         box = wait_until(one, timeout, what="a painted message box")
-        time.sleep(0.2)  # let it take the focus
+        wait_until(lambda: any(b["hwnd"] == box["hwnd"] and b["active"] for b in self.probe.message_boxes()),
+                   10, interval=0.02, what="the message box to be the active window")
         return box
 
     def message_boxes(self):
@@ -542,7 +548,13 @@ class Vectrim:
     def _wait_box_closed(self, box):
         wait_until(lambda: all(b["hwnd"] != box["hwnd"] for b in self.probe.message_boxes()),
                    10, what="the message box to close")
-        time.sleep(0.2)
+
+        # The dialog, where it is still shown, is active again, unless the
+        # next message box has come.
+        def dialog_back():
+            d = self.probe.dialog()
+            return d is None or not d["visible"] or d["active"] or self.probe.message_boxes()
+        wait_until(dialog_back, 10, interval=0.02, what="the dialog to be active again")
 
     def move(self):
         """Presses Move with a real click."""
@@ -844,8 +856,14 @@ class VectrimTestCase(unittest.TestCase):
                              "%s should %s" % (name, "move by (%d, %d)" % (dx, dy) if name in names else "stay"))
 
 
+# The exit status of a run in which no case matched VECTRIM_E2E_FILTER: CTest
+# counts the test as skipped (SKIP_RETURN_CODE in CMakeLists.txt).
+NOTHING_SELECTED = 77
+
+
 def main():
-    """Entry point of a test file: the five paths, then unittest's arguments."""
+    """Entry point of a test file: the five paths, then unittest's arguments
+    (such as a case, Class.method, as CTest gives it)."""
     global PATHS
     import sys
     PATHS = Paths.take_from_argv(sys.argv)
@@ -854,6 +872,25 @@ def main():
     # passes it on to the test files.
     pattern = os.environ.get("VECTRIM_E2E_FILTER")
     if pattern:
+        # unittest applies -k to the cases it finds in a file, not to a case
+        # named on the command line: those are matched here, the same way.
+        named = [a for a in sys.argv[1:] if not a.startswith("-")]
+        if named and not any(filter_matches(pattern, "__main__." + n) for n in named):
+            print("no case here matches VECTRIM_E2E_FILTER=%s" % pattern)
+            sys.exit(NOTHING_SELECTED)
         sys.argv += ["-k", pattern]
     remove_work_folders_when_interrupted()
-    unittest.main()
+    result = unittest.main(exit=False).result
+    if pattern and result.testsRun == 0:
+        print("no case here matches VECTRIM_E2E_FILTER=%s" % pattern)
+        sys.exit(NOTHING_SELECTED)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+def filter_matches(pattern, name):
+    """Whether unittest's -k PATTERN takes the case of this full name: a
+    pattern without * matches any part of it."""
+    import fnmatch
+    if "*" not in pattern:
+        pattern = "*%s*" % pattern
+    return fnmatch.fnmatchcase(name, pattern)

@@ -5,6 +5,8 @@ file itself, with no tool whose printed layout could change:
   pe_image.py dll-name FILE   the name in the export directory
   pe_image.py exports FILE    the exported names, one a line
   pe_image.py imports FILE    the DLLs imported (also delay-loaded), one a line
+  pe_image.py functions FILE  the functions imported, "DLL FUNCTION" a line
+                              (an import by ordinal as "DLL #N")
   pe_image.py sections FILE   the section names, one a line
   pe_image.py symbols FILE    the number of COFF symbols (0 when stripped)
 
@@ -33,6 +35,12 @@ class PeImage:
          optional_size, _) = struct.unpack_from("<HHIIIHH", self.data, coff)
         optional = coff + 20
         magic = self.u16(optional)
+        self.pe32_plus = magic == 0x20B
+        # The oldest Windows the image declares it runs on: (major, minor).
+        os_major, os_minor, _, _, sub_major, sub_minor = struct.unpack_from(
+            "<6H", self.data, optional + 40)
+        self.os_version = (os_major, os_minor)
+        self.subsystem_version = (sub_major, sub_minor)
         if magic == 0x10B:      # PE32
             self.image_base = self.u32(optional + 28)
             directories = optional + 96
@@ -96,23 +104,53 @@ class PeImage:
         name_count, names = self.u32(at + 24), self.u32(at + 32)
         return [self.string(self.u32(self.offset(names) + 4 * i)) for i in range(name_count)]
 
-    def imports(self):
+    def import_descriptors(self):
+        """(DLL, relative address of its lookup table), in the order of the
+        import directory, then of the delay-load directory."""
         found = []
         rva, size = self.directory(1)
         if size:
             at = self.offset(rva)
             while any(self.data[at:at + 20]):
-                found.append(self.string(self.u32(at + 12)))
+                lookup, _, _, name, iat = struct.unpack_from("<IIIII", self.data, at)
+                # Some linkers leave the lookup table out; the address table
+                # holds the same entries until the loader binds it.
+                found.append((self.string(name), lookup or iat))
                 at += 20
         rva, size = self.directory(13)
         if size:
             at = self.offset(rva)
             while any(self.data[at:at + 32]):
-                attributes, name = struct.unpack_from("<II", self.data, at)
+                attributes, name, _, _, lookup = struct.unpack_from("<IIIII", self.data, at)
                 # Without attribute bit 0 the descriptor holds addresses,
                 # not relative ones.
-                found.append(self.string(name if attributes & 1 else name - self.image_base))
+                base = 0 if attributes & 1 else self.image_base
+                found.append((self.string(name - base), lookup - base if lookup else 0))
                 at += 32
+        return found
+
+    def imports(self):
+        return [dll for dll, _ in self.import_descriptors()]
+
+    def import_functions(self):
+        """(DLL, function) for every imported function; an import by ordinal
+        is named "#N"."""
+        width, ordinal_flag = (8, 1 << 63) if self.pe32_plus else (4, 1 << 31)
+        found = []
+        for dll, lookup in self.import_descriptors():
+            if not lookup:
+                continue
+            at = self.offset(lookup)
+            while True:
+                entry = int.from_bytes(self.data[at:at + width], "little")
+                if not entry:
+                    break
+                if entry & ordinal_flag:
+                    found.append((dll, "#%d" % (entry & 0xFFFF)))
+                else:
+                    # A hint (16 bits), then the name.
+                    found.append((dll, self.string((entry & 0x7FFFFFFF) + 2)))
+                at += width
         return found
 
     def section_names(self):
@@ -124,6 +162,7 @@ def main(argv):
         "dll-name": lambda pe: [pe.dll_name() or ""],
         "exports": PeImage.exports,
         "imports": PeImage.imports,
+        "functions": lambda pe: ["%s %s" % f for f in pe.import_functions()],
         "sections": PeImage.section_names,
         "symbols": lambda pe: [str(pe.symbol_count)],
     }

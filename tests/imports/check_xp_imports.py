@@ -1,0 +1,112 @@
+"""Checks that the programs users run start on Windows XP SP3:
+
+  check_xp_imports.py PROGRAM.exe...
+
+The image header declares no Windows later than XP (5.1) as the oldest it
+runs on: XP refuses a later one as "not a valid Win32 application". Every
+function a program imports must be in XP_SP3_EXPORTS under its DLL.
+Windows' loader refuses a program that imports a function its DLLs lack,
+before any of the program's code runs, so a function added to a program
+that is not in the list fails here; add it to the list only once Microsoft's
+documentation gives it a minimum supported client of Windows XP or earlier
+(for msvcrt.dll: the library that XP SP3 ships). A later function that is
+worth having is found at run time (GetProcAddress) instead.
+
+The programs are read from the files themselves (tests/support/pe_image.py).
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pe_image  # noqa: E402
+
+# What the programs may import, by DLL (upper case): each entry exported by
+# that DLL on Windows XP SP3.
+XP_SP3_EXPORTS = {
+    "KERNEL32.DLL": {
+        "CloseHandle", "CreateFileA", "CreateSemaphoreW", "DeleteCriticalSection",
+        "EnterCriticalSection", "FindResourceA", "FreeLibrary", "GetCurrentDirectoryA",
+        "GetCurrentThreadId", "GetEnvironmentVariableA", "GetLastError", "GetModuleFileNameA",
+        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA",
+        "GetSystemDirectoryA", "GetVersion", "GetWindowsDirectoryA", "InitializeCriticalSection",
+        "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LoadResource",
+        "LockResource", "lstrcmpA", "MultiByteToWideChar", "QueryPerformanceCounter",
+        "QueryPerformanceFrequency", "ReadFile", "ReleaseSemaphore", "SetErrorMode", "SetLastError",
+        "SetUnhandledExceptionFilter", "SizeofResource", "Sleep", "TlsAlloc", "TlsFree",
+        "TlsGetValue", "TlsSetValue", "VirtualProtect", "VirtualQuery", "WaitForSingleObject",
+        "WideCharToMultiByte", "WriteFile",
+    },
+    "USER32.DLL": {
+        "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA",
+        "CreateDialogIndirectParamA", "DefWindowProcA", "DestroyWindow", "DispatchMessageA",
+        "DrawIcon", "EnableWindow", "EndPaint", "EnumDisplayMonitors", "GetActiveWindow",
+        "GetClassNameA", "GetClientRect", "GetDlgItem", "GetFocus", "GetKeyState",
+        "GetLastActivePopup", "GetMessageA", "GetMonitorInfoA", "GetParent", "GetPropA",
+        "GetSystemMenu", "GetSystemMetrics", "GetWindow", "GetWindowLongA", "GetWindowRect",
+        "GetWindowTextA", "GetWindowTextLengthA", "IsChild", "IsDialogMessageA", "IsIconic",
+        "IsWindowEnabled", "IsWindowVisible", "LoadCursorA", "LoadIconA", "LoadStringA",
+        "MessageBoxA", "MonitorFromWindow", "PeekMessageA", "PostMessageA", "PostQuitMessage",
+        "RemovePropA", "SendMessageA", "SetActiveWindow", "SetCursor", "SetFocus", "SetPropA",
+        "SetWindowLongA", "SetWindowPos", "SetWindowsHookExA", "SetWindowTextA", "ShowWindow",
+        "TranslateMessage",
+    },
+    "MSVCRT.DLL": {
+        "__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode",
+        "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_close", "_errno",
+        "_initterm", "_iob", "_onexit", "_read", "abort", "atoi", "calloc", "exit", "fflush",
+        "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memchr", "memcmp",
+        "memcpy", "memmove", "memset", "realloc", "setlocale", "signal", "strchr", "strcmp",
+        "strerror", "strlen", "strncmp", "vfprintf", "wcslen",
+    },
+}
+
+WINDOWS_XP = (5, 1)
+PROGRAMS = []
+
+
+def outside_xp(functions):
+    """The (DLL, function) pairs that XP_SP3_EXPORTS does not hold."""
+    return sorted((dll, name) for dll, name in functions
+                  if name not in XP_SP3_EXPORTS.get(dll.upper(), ()))
+
+
+class XpImportsTest(unittest.TestCase):
+    def test_programs_import_only_what_windows_xp_sp3_exports(self):
+        self.assertTrue(PROGRAMS, "no program given")
+        for path in PROGRAMS:
+            with self.subTest(os.path.basename(path)):
+                functions = pe_image.PeImage(path).import_functions()
+                # A reader that found nothing would pass anything.
+                self.assertIn(("KERNEL32.dll".upper(), "GetProcAddress"),
+                              {(dll.upper(), name) for dll, name in functions})
+                outside = outside_xp(functions)
+                self.assertEqual(outside, [], "%s imports what Windows XP SP3 lacks: %s" % (
+                    path, ", ".join("%s!%s" % f for f in outside)))
+
+    def test_programs_declare_a_windows_no_later_than_xp(self):
+        for path in PROGRAMS:
+            with self.subTest(os.path.basename(path)):
+                image = pe_image.PeImage(path)
+                self.assertLessEqual(image.os_version, WINDOWS_XP, "operating system version")
+                self.assertLessEqual(image.subsystem_version, WINDOWS_XP, "subsystem version")
+
+    def test_a_later_function_or_an_unlisted_dll_is_outside(self):
+        self.assertEqual(outside_xp([("kernel32.dll", "GetTickCount64"),
+                                     ("KERNEL32.dll", "GetTickCount64"),
+                                     ("KERNEL32.dll", "GetProcAddress"),
+                                     ("api-ms-win-core-synch-l1-2-0.dll", "Sleep"),
+                                     ("USER32.dll", "#2")]),
+                         [("KERNEL32.dll", "GetTickCount64"),
+                          ("USER32.dll", "#2"),
+                          ("api-ms-win-core-synch-l1-2-0.dll", "Sleep"),
+                          ("kernel32.dll", "GetTickCount64")])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print("usage: check_xp_imports.py PROGRAM.exe...", file=sys.stderr)
+        sys.exit(2)
+    PROGRAMS = sys.argv[1:]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

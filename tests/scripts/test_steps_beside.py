@@ -1,0 +1,140 @@
+"""Tests of scripts/steps.sh, which test.sh and run.sh run their steps with:
+steps side by side (step_bg, steps_wait) name the one that failed and show
+every one's output, and an interrupt ends every step that runs, each with
+its whole process group, and the script with 128 + the signal's number.
+
+  test_steps.py [unittest args]
+
+Each test writes a small script that sources steps.sh, in a folder of its own
+that is also its TMPDIR and HOME. Runs on the build host."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+STEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "steps.sh")
+
+
+def gone(pid):
+    """Whether the process has ended (an unreaped one counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def wait_for(condition, limit=20):
+    """Waits until condition() holds; the limit only bounds a hang."""
+    end = time.monotonic() + limit
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError("still waiting after %d s" % limit)
+        time.sleep(0.05)
+
+
+# The tests' folders and the scripts they run: when the run is interrupted
+# (no tearDown runs then) the folders are removed and each script still
+# running gets TERM, which ends its steps.
+_folders = []
+_scripts = []
+
+
+def _on_end_signal(number, _frame):
+    for script in _scripts:
+        if script.poll() is None:
+            script.terminate()
+    for folder in _folders:
+        shutil.rmtree(folder, True)
+    signal.signal(number, signal.SIG_DFL)
+    os.kill(os.getpid(), number)
+
+
+class StepsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        _folders.append(self.dir)
+        self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
+        self.started = []
+
+    def tearDown(self):
+        for pid in self.started:
+            if not gone(pid):
+                os.kill(pid, signal.SIGKILL)
+        shutil.rmtree(self.dir, True)
+
+    def script(self, body):
+        path = os.path.join(self.dir, "script.sh")
+        with open(path, "w") as f:
+            f.write("set -euo pipefail\n. %s\nsteps_log_dir=%s/logs\n%s\n" % (STEPS, self.dir, body))
+        return path
+
+    def test_steps_side_by_side_show_their_output_and_name_those_that_failed(self):
+        # The exit status of each of three steps: what steps_wait returns and
+        # which steps it names as failed. The first step ends last.
+        cases = [((0, 0, 0), 0, []),
+                 ((0, 3, 0), 1, ["two (exit 3"]),
+                 ((0, 0, 1), 1, ["three (exit 1"]),
+                 ((5, 0, 2), 1, ["one (exit 5", "three (exit 2"])]
+        for statuses, returned, failed in cases:
+            with self.subTest(statuses):
+                body = "\n".join(
+                    "step_bg %s bash -c 'sleep %s; echo %s-out; exit %d'" % (name, delay, name, status)
+                    for name, delay, status in zip(("one", "two", "three"), ("0.5", "0", "0"), statuses))
+                body += "\nstatus=0\nsteps_wait || status=$?\necho returned=$status\nexit 7\n"
+                done = subprocess.run(["bash", self.script(body)], env=self.env, text=True,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(done.returncode, 7, done.stderr)
+                self.assertEqual(done.stdout.splitlines(),
+                                 ["== one", "one-out", "== two", "two-out", "== three", "three-out",
+                                  "returned=%d" % returned])
+                named = [line[len("failed: "):] for line in done.stderr.splitlines()
+                         if line.startswith("failed: ")]
+                self.assertEqual(len(named), len(failed), done.stderr)
+                for line, start in zip(named, failed):
+                    self.assertTrue(line.startswith(start), line)
+                    self.assertIn(os.path.join(self.dir, "logs", start.split()[0] + ".log"), line)
+
+    def test_an_interrupt_ends_every_step_with_its_process_group(self):
+        # Two steps beside the script and one in the foreground, each with a
+        # child in its process group that ignores nothing and would outlive
+        # its parent: all of them end, whatever the signal.
+        for number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            with self.subTest(signal.Signals(number).name):
+                pids = [os.path.join(self.dir, "pid%d" % i) for i in range(3)]
+                for p in pids:
+                    if os.path.exists(p):
+                        os.remove(p)
+                child = "bash -c 'sleep 300 & echo $! > %s; wait'"
+                # A step beside them that has ended already, and that the
+                # script has reaped, when the signal comes.
+                ended = os.path.join(self.dir, "ended")
+                body = ("step_bg done touch %s\nstep bash -c 'until [ -e %s ]; do sleep 0.05; done'\n"
+                        "step_bg one %s\nstep_bg two %s\nstep %s\nsteps_wait\n") % (
+                    ended, ended, child % pids[0], child % pids[1], child % pids[2])
+                script = subprocess.Popen(["bash", self.script(body)], env=self.env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                          start_new_session=True)
+                _scripts.append(script)
+                wait_for(lambda: all(os.path.exists(p) and os.path.getsize(p) for p in pids))
+                children = []
+                for p in pids:
+                    with open(p) as f:
+                        children.append(int(f.read()))
+                self.started += children
+                os.kill(script.pid, number)
+                _, err = script.communicate(timeout=60)
+                self.assertEqual(script.returncode, status)
+                self.assertIn("stopping", err.decode())
+                wait_for(lambda: all(gone(pid) for pid in children))
+
+
+if __name__ == "__main__":
+    for _number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(_number, _on_end_signal)
+    unittest.main(verbosity=2)
