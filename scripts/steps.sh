@@ -35,10 +35,11 @@ steps_forget() {
   steps_running=("${kept[@]}")
 }
 
-# Sends SIGNAL to every step's process group.
+# Sends SIGNAL to every step's process group (a step beside the script may
+# have ended already, unwaited for: no failure under set -e for that).
 steps_signal() {
   local group
-  for group in "${steps_running[@]}"; do kill "-$1" -- "-$group" 2>/dev/null; done
+  for group in "${steps_running[@]}"; do kill "-$1" -- "-$group" 2>/dev/null || true; done
 }
 
 # Waits up to SECONDS for every step's group to be gone; fails if one is left.
