@@ -23,19 +23,22 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pe_image  # noqa: E402
 
 # What the programs may import, by DLL (upper case): each entry exported by
-# that DLL on Windows XP SP3.
+# that DLL on Windows XP SP3. It holds what the programs import when built
+# by the mingw-w64 compilers of Debian 12 (GCC 12) and Debian 13 (GCC 14),
+# whose runtimes differ; GCC 14's also refers to GetThreadId (Vista), which
+# framework/ThreadIdBeforeVista.cpp stands in for.
 XP_SP3_EXPORTS = {
     "KERNEL32.DLL": {
         "CloseHandle", "CreateFileA", "CreateSemaphoreW", "DeleteCriticalSection",
-        "EnterCriticalSection", "FindResourceA", "FreeLibrary", "GetCurrentDirectoryA",
+        "EnterCriticalSection", "FindResourceA", "FormatMessageA", "FreeLibrary", "GetCurrentDirectoryA",
         "GetCurrentThreadId", "GetEnvironmentVariableA", "GetLastError", "GetModuleFileNameA",
         "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA",
         "GetSystemDirectoryA", "GetVersion", "GetWindowsDirectoryA", "InitializeCriticalSection",
         "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LoadResource",
-        "LockResource", "lstrcmpA", "MultiByteToWideChar", "QueryPerformanceCounter",
+        "LocalFree", "LockResource", "lstrcmpA", "MultiByteToWideChar", "QueryPerformanceCounter",
         "QueryPerformanceFrequency", "ReadFile", "ReleaseSemaphore", "SetErrorMode", "SetLastError",
         "SetUnhandledExceptionFilter", "SizeofResource", "Sleep", "TlsAlloc", "TlsFree",
-        "TlsGetValue", "TlsSetValue", "VirtualProtect", "VirtualQuery", "WaitForSingleObject",
+        "TlsGetValue", "TlsSetValue", "TryEnterCriticalSection", "VirtualProtect", "VirtualQuery", "WaitForSingleObject",
         "WideCharToMultiByte", "WriteFile",
     },
     "USER32.DLL": {
@@ -55,10 +58,10 @@ XP_SP3_EXPORTS = {
     "MSVCRT.DLL": {
         "__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode",
         "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_close", "_errno",
-        "_initterm", "_iob", "_onexit", "_read", "abort", "atoi", "calloc", "exit", "fflush",
-        "fprintf", "fputc", "fputs", "free", "fwrite", "localeconv", "malloc", "memchr", "memcmp",
+        "_initterm", "_iob", "_ismbblead", "_onexit", "_read", "abort", "atoi", "calloc", "exit", "fflush",
+        "fprintf", "fputc", "fputs", "free", "fwrite", "getenv", "localeconv", "malloc", "memchr", "memcmp",
         "memcpy", "memmove", "memset", "realloc", "setlocale", "signal", "strchr", "strcmp",
-        "strerror", "strlen", "strncmp", "vfprintf", "wcslen",
+        "strerror", "strlen", "strncmp", "strtoul", "vfprintf", "wcslen",
     },
 }
 
