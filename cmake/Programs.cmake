@@ -8,9 +8,8 @@
 # for the in-process tests.
 include(ExternalProject)
 
-set(vectrim_program_files
-  ${CMAKE_BINARY_DIR}/app/Vectrim.exe
-  ${CMAKE_BINARY_DIR}/check/vectrim-check.exe)
+set(vectrim_exe ${CMAKE_BINARY_DIR}/app/Vectrim.exe)
+set(vectrim_check_exe ${CMAKE_BINARY_DIR}/check/vectrim-check.exe)
 ExternalProject_Add(vectrim_programs
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/programs
@@ -22,13 +21,13 @@ ExternalProject_Add(vectrim_programs
   # Its own build decides what is out of date.
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${vectrim_program_files}
+  BUILD_BYPRODUCTS ${vectrim_exe} ${vectrim_check_exe}
   USES_TERMINAL_BUILD OFF)
 
 foreach(program Vectrim vectrim_check)
   add_executable(${program} IMPORTED GLOBAL)
   add_dependencies(${program} vectrim_programs)
 endforeach()
-set_target_properties(Vectrim PROPERTIES IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/app/Vectrim.exe)
+set_target_properties(Vectrim PROPERTIES IMPORTED_LOCATION ${vectrim_exe})
 set_target_properties(vectrim_check PROPERTIES
-  IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/check/vectrim-check.exe)
+  IMPORTED_LOCATION ${vectrim_check_exe})

@@ -8,7 +8,7 @@
 // Name is the exported name; OPERATION its DbxOperation value; parameters the
 // typed parameter list and arguments the same names as a call passes them;
 // journal the statements that note the arguments in a DbxCall named `call`
-// (ForwardingBridge.h). Every argument is 32 bits wide on the 32-bit target
+// (DbxCall.h). Every argument is 32 bits wide on the 32-bit target
 // and every operation returns a 32-bit status, 0 for success.
 //
 // The bridge interface, its implementations (the Dbx32.dll binding, the
@@ -16,7 +16,8 @@
 // all expanded from this list, as is the table of names and argument counts
 // (DbxOperations.cpp); sim/CMakeLists.txt reads the names and argument counts
 // from this file for the module definition files of the simulated host's
-// builds. One operation a line, each line starting with "X(" and its name.
+// builds: each entry starts "X(Name, OPERATION," and its parameter list
+// follows after white space, with no parenthesis inside it.
 #pragma once
 
 #define DBX_OPERATIONS(X)                                                                              \

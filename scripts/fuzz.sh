@@ -101,9 +101,13 @@ if [ "$merge" = 1 ]; then
 fi
 
 scratch=""
+running=()
+running_pids=()
+# However the script ends (an interrupt too), the targets still running end
+# with it and the scratch folder goes.
+on_exit '[ "${#running_pids[@]}" = 0 ] || kill "${running_pids[@]}" 2>/dev/null; [ -z "$scratch" ] || rm -rf "$scratch"'
 if [ "$seeds_only" = 1 ]; then
   scratch="$(mktemp -d)"
-  on_exit 'rm -rf "$scratch"'
   options=(-seed=1 "${options[@]}")
 fi
 
@@ -122,8 +126,6 @@ finish() {
     tail -n 40 "$build/logs/$t.log" >&2
   fi
 }
-running=()
-running_pids=()
 for t in "${targets[@]}"; do
   [ "${#running[@]}" -lt "$jobs" ] || finish
   found="$build/corpus/$t"

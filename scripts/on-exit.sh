@@ -5,12 +5,14 @@
 #                     signal's number. While COMMAND runs, those signals are
 #                     ignored, so that a second Ctrl-C does not cut it short.
 # The script's exit status is the one it had as it ended: COMMAND's own
-# status does not change it.
+# status does not change it, and a command of it that fails (under set -e)
+# does not cut the rest of it short. One COMMAND a script: a second call
+# replaces the first.
 
 on_exit() {
   local signal
   # shellcheck disable=SC2064
-  trap "trap '' INT TERM HUP; $1" EXIT
+  trap "trap '' INT TERM HUP; { $1; } || :" EXIT
   for signal in HUP INT TERM; do
     # shellcheck disable=SC2064
     trap "exit $((128 + $(kill -l "$signal")))" "$signal"

@@ -22,9 +22,9 @@ order the targets make them:
 
   form    (MovePassFuzz.cpp, Form)  texts From X, From Y, To X, To Y; the
           toggles All Items, Components, Lines/Wires, Vias; the unit
-  open, close, move                 a status (ScriptedBridge::Status), drawn
+  open, close, move                 a status (FuzzedScript::Status), drawn
                                     only while bytes are left (else 0)
-  fetch   (ScriptedBridge::Fetch)   a status, drawn only while bytes are left
+  fetch   (FuzzedScript::Fetch)     a status, drawn only while bytes are left
                                     (else the selection ends); for a fetched
                                     item then the fill byte of the record, its
                                     kind and the fixed flags of its component,

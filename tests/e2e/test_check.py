@@ -60,7 +60,7 @@ class CheckToolTest(e2e.VectrimTestCase):
         with open(design, "rb") as f:
             self.assertEqual(f.read(), before, "the board is unchanged")
 
-    def test_without_design_or_library(self):
+    def test_without_design(self):
         folder = self.folder_with_host()
         journal = os.path.join(folder, "journal.txt")
         status, out = e2e.run_check(folder, design=os.path.join(folder, "missing.design"), journal=journal)

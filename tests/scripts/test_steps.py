@@ -14,8 +14,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+from script_waits import wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(ROOT, "scripts")
@@ -37,16 +38,6 @@ wait
 SIGNALS = [("INT (Ctrl-C to the group)", signal.SIGINT, True), ("TERM", signal.SIGTERM, False),
            ("HUP", signal.SIGHUP, False)]
 STEP_KINDS = ["ends-on-term", "ignores-term"]
-
-
-def wait_until(condition, seconds):
-    """Waits for an event, not for a time: SECONDS only bounds a hang."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def start_time(pid):
@@ -75,9 +66,10 @@ class Interrupted:
         self.pids_file = pids_file
         # Not a pipe: a process left behind would hold it open.
         self.errors = pids_file + ".errors"
-        self.proc = subprocess.Popen(args, cwd=cwd, env=env, start_new_session=True,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=open(self.errors, "w"))
+        with open(self.errors, "w") as errors:
+            self.proc = subprocess.Popen(args, cwd=cwd, env=env, start_new_session=True,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=errors)
         _started.append(self)
         test.addCleanup(self.kill_all)
         self.pids = []
@@ -158,6 +150,15 @@ class InterruptTest(unittest.TestCase):
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.stdout.split(), ["status=3", "status=0"], done.stderr)
         self.assertEqual(done.returncode, 0)
+
+    def test_the_exit_command_runs_whole_and_keeps_the_scripts_status(self):
+        # A command of the cleanup that fails under set -e neither cuts the
+        # rest short nor changes the status the script ended with.
+        done = subprocess.run(["bash", "-c", 'set -euo pipefail; . "$1"; on_exit "false; echo after"; exit 3',
+                               "bash", os.path.join(SCRIPTS, "on-exit.sh")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.stdout.split(), ["after"], done.stderr)
+        self.assertEqual(done.returncode, 3)
 
 
 if __name__ == "__main__":

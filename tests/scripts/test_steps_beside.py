@@ -3,7 +3,7 @@ steps side by side (step_bg, steps_wait) name the one that failed and show
 every one's output, and an interrupt ends every step that runs, each with
 its whole process group, and the script with 128 + the signal's number.
 
-  test_steps.py [unittest args]
+  test_steps_beside.py [unittest args]
 
 Each test writes a small script that sources steps.sh, in a folder of its own
 that is also its TMPDIR and HOME. Runs on the build host."""
@@ -14,8 +14,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+from script_waits import wait_until
 
 STEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "steps.sh")
 
@@ -31,11 +32,8 @@ def gone(pid):
 
 def wait_for(condition, limit=20):
     """Waits until condition() holds; the limit only bounds a hang."""
-    end = time.monotonic() + limit
-    while not condition():
-        if time.monotonic() > end:
-            raise AssertionError("still waiting after %d s" % limit)
-        time.sleep(0.05)
+    if not wait_until(condition, limit):
+        raise AssertionError("still waiting after %d s" % limit)
 
 
 # The tests' folders and the scripts they run: when the run is interrupted

@@ -23,9 +23,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import uuid
+
+from script_waits import wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(ROOT, "scripts")
@@ -112,16 +113,6 @@ def _on_end_signal(number, _frame):
     for proc in _started:
         proc.kill()
     sys.exit(128 + number)
-
-
-def wait_until(condition, seconds):
-    """Waits for an event, not for a time: SECONDS only bounds a hang."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-    return True
 
 
 def unshare_flags(*flags):

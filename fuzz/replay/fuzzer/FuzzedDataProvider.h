@@ -1,9 +1,9 @@
 // The replay builds' stand-in for libFuzzer's FuzzedDataProvider, for a
 // compiler that has none (gcc, mingw-w64): the draws the targets make, taking
 // the same bytes in the same way, so a seed means the same input in every
-// build. Numbers come from the end of the data, most significant byte last
-// taken; strings from the front, where a backslash followed by any other
-// byte ends the string and two backslashes give one. With the data used up a
+// build. Numbers come from the end of the data, the first byte taken the
+// most significant; strings from the front, where a backslash followed by
+// any other byte ends the string and two backslashes give one. With the data used up a
 // number is its type's minimum, a string empty. The fuzz build uses
 // libFuzzer's own class; replay_provider_tests checks that both agree.
 //
