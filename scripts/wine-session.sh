@@ -132,6 +132,9 @@ session_inside() {
   local name keep="$VECTRIM_SESSION_KEEP" status
   kind="$VECTRIM_SESSION_KIND" template="$VECTRIM_SESSION_TEMPLATE"
   unset VECTRIM_SESSION_INSIDE VECTRIM_SESSION_KIND VECTRIM_SESSION_TEMPLATE VECTRIM_SESSION_KEEP
+  # The top process asks with TERM when the session is interrupted: a prefix
+  # of the caller's is saved before the session ends.
+  trap '[ -n "$template" ] || stop_wine; exit 143' TERM
   # A chroot whose / is no mount point starts with the propagation unchanged.
   mount --make-rprivate / 2>/dev/null || mount --make-rprivate /tmp 2>/dev/null
   exec 9</tmp
@@ -181,12 +184,30 @@ session_top() {
     VECTRIM_SESSION_KEEP="$keep" setpriv --pdeathsig KILL unshare "${ns[@]}" -- \
     "$BASH" "$here/wine-session.sh" "$@" <&0 &
   session=$!
-  # unshare blocks INT and TERM: it is killed, and --kill-child ends the rest.
-  on_exit '[ -z "$session" ] || { kill -KILL "$session"; wait "$session"; } 2>/dev/null'
+  on_exit session_end
   wait "$session"
   status=$?
   session=""
   exit "$status"
+}
+
+# An interrupted session: the namespace's first process is asked to end (it
+# stops a prefix's wineserver of the caller's, which saves it), for 10 s at
+# most; then unshare, which blocks INT and TERM, is killed, and --kill-child
+# ends the rest.
+session_end() {
+  local first tenths=100
+  [ -n "$session" ] || return 0
+  first=""
+  # One line without a line end: read fails at its end, having read it.
+  read -r first _ <"/proc/$session/task/$session/children" 2>/dev/null || :
+  if [ -n "$first" ] && kill -TERM "$first" 2>/dev/null; then
+    while [ "$tenths" -gt 0 ] && [ -e "/proc/$first" ]; do
+      sleep 0.1
+      tenths=$((tenths - 1))
+    done
+  fi
+  { kill -KILL "$session"; wait "$session"; } 2>/dev/null
 }
 
 plain_end() {

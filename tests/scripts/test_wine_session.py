@@ -513,6 +513,46 @@ ls -A /tmp >"$r/tmp"
                 left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
                 self.assertEqual(left, [], "left in /tmp")
 
+    # Writes the value, says so, and keeps a Wine program running, so that the
+    # wineserver has not saved the prefix yet when the signal comes.
+    INTERRUPTED = r'''
+wine reg add "HKCU\Software\VectrimTest" /v case /d "$2" /f >/dev/null 2>&1 || exit 9
+: >"$1/ready"
+exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
+'''
+
+    def test_interrupted_session_keeps_what_wine_wrote_in_the_callers_prefix(self):
+        cases = []
+        for kind in ("namespace", "plain"):
+            for name, number, to_group in (("INT to the group", signal.SIGINT, True),
+                                           ("TERM", signal.SIGTERM, False), ("HUP", signal.SIGHUP, False)):
+                r = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+                self.addCleanup(shutil.rmtree, r, True)
+                os.mkdir(os.path.join(r, "T"))
+                env = session_env()
+                env.update(TMPDIR=os.path.join(r, "T"), WINEPREFIX=os.path.join(r, "P"))
+                if kind == "plain":
+                    env["PATH"] = refusing_unshare(self, r) + ":" + env["PATH"]
+                value = uuid.uuid4().hex
+                proc = start([SESSION, "bash", "-c", self.INTERRUPTED, "bash", r, value], env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, start_new_session=True)
+                cases.append(("%s, %s" % (kind, name), r, value, number, to_group, proc))
+        for name, r, value, number, to_group, proc in cases:
+            with self.subTest(name):
+                ready = os.path.join(r, "ready")
+                if not wait_until(lambda: os.path.exists(ready) or proc.poll() is not None, 180) \
+                        or not os.path.exists(ready):
+                    proc.kill()
+                    self.fail("the command did not start: " + proc.communicate()[1])
+                (os.killpg if to_group else os.kill)(proc.pid, number)
+                _, errors = proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, 128 + number, errors)
+                self.assertNotIn("could not save", errors)
+                with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
+                    self.assertIn(value, f.read(), "what Wine wrote is not in the caller's prefix")
+                self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
+
 
 GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTest],
           "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest]}
