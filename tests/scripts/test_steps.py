@@ -13,9 +13,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
+from script_cleanup import install, on_interrupt, temporary_folder
 from script_waits import wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -53,10 +53,9 @@ def start_time(pid):
 _started = []
 
 
-def _on_end_signal(number, _frame):
+def _end_scripts():
     for run in _started:
         run.kill_all()
-    sys.exit(128 + number)
 
 
 class Interrupted:
@@ -104,7 +103,7 @@ class InterruptTest(unittest.TestCase):
     def clone(self):
         """A copy of the clone's scripts whose setup does nothing and whose
         build is the step (given in VECTRIM_TEST_STEP)."""
-        clone = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        clone = temporary_folder(prefix="vectrim-steps-test.")
         self.addCleanup(shutil.rmtree, clone, True)
         shutil.copytree(SCRIPTS, os.path.join(clone, "scripts"))
         with open(os.path.join(clone, "scripts", "setup.sh"), "w") as f:
@@ -115,7 +114,7 @@ class InterruptTest(unittest.TestCase):
 
     def test_interrupted_scripts_end_their_steps(self):
         """steps.sh, test.sh and run.sh, each signal, each kind of step, at once."""
-        work = tempfile.mkdtemp(prefix="vectrim-steps-test.")
+        work = temporary_folder(prefix="vectrim-steps-test.")
         self.addCleanup(shutil.rmtree, work, True)
         runs = []
         for script in ("steps.sh", "test.sh", "run.sh"):
@@ -162,7 +161,7 @@ class InterruptTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(end_signal, _on_end_signal)
+    on_interrupt(_end_scripts)
+    install()
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(InterruptTest))
     sys.exit(0 if result.wasSuccessful() else 1)

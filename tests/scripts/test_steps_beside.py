@@ -13,9 +13,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
+from script_cleanup import install, on_interrupt, temporary_folder
 from script_waits import wait_until
 
 STEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "steps.sh")
@@ -36,27 +36,20 @@ def wait_for(condition, limit=20):
         raise AssertionError("still waiting after %d s" % limit)
 
 
-# The tests' folders and the scripts they run: when the run is interrupted
-# (no tearDown runs then) the folders are removed and each script still
+# The scripts the tests run: when the run is interrupted each one still
 # running gets TERM, which ends its steps.
-_folders = []
 _scripts = []
 
 
-def _on_end_signal(number, _frame):
+def _end_scripts():
     for script in _scripts:
         if script.poll() is None:
             script.terminate()
-    for folder in _folders:
-        shutil.rmtree(folder, True)
-    signal.signal(number, signal.SIG_DFL)
-    os.kill(os.getpid(), number)
 
 
 class StepsTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="vectrim-steps-test.")
-        _folders.append(self.dir)
+        self.dir = temporary_folder(prefix="vectrim-steps-test.")
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.started = []
 
@@ -133,6 +126,6 @@ class StepsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    for _number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(_number, _on_end_signal)
+    on_interrupt(_end_scripts)
+    install()
     unittest.main(verbosity=2)

@@ -22,10 +22,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 import uuid
 
+from script_cleanup import install, on_interrupt, temporary_folder
 from script_waits import wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -99,7 +99,8 @@ def pin_namespace(test, namespace):
     test.fail("no process found in the session's namespace " + namespace)
 
 
-# Sessions the test started; a test run that is interrupted kills them.
+# Sessions the test started; a test run that is interrupted ends them as a
+# user would, with TERM, which lets each end its Wine and remove what it made.
 _started = []
 
 
@@ -109,10 +110,15 @@ def start(args, **options):
     return proc
 
 
-def _on_end_signal(number, _frame):
-    for proc in _started:
-        proc.kill()
-    sys.exit(128 + number)
+def _end_sessions():
+    running = [proc for proc in _started if proc.poll() is None]
+    for proc in running:
+        proc.terminate()
+    for proc in running:
+        try:
+            proc.wait(30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
 
 
 def unshare_flags(*flags):
@@ -143,7 +149,7 @@ def session_env(changes=None):
 
 def refusing_unshare(test, where=None):
     """A folder whose `unshare` refuses, as in a container without the rights."""
-    fake = tempfile.mkdtemp(prefix="vectrim-session-test.", dir=where)
+    fake = temporary_folder(prefix="vectrim-session-test.", dir=where)
     test.addCleanup(shutil.rmtree, fake, True)
     with open(os.path.join(fake, "unshare"), "w") as f:
         f.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
@@ -156,7 +162,7 @@ class Long:
     """A session running LONG_RUNNING, reporting into a folder of its own."""
 
     def __init__(self, test, wrap=(), session=SESSION, env=None, new_group=False):
-        self.report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        self.report = temporary_folder(prefix="vectrim-session-test.")
         os.chmod(self.report, 0o777)
         test.addCleanup(shutil.rmtree, self.report, True)
         self.marker = "vectrim-session-marker-" + uuid.uuid4().hex
@@ -222,7 +228,7 @@ class EndTest(NamespaceCase):
                 self.assertEqual(session.proc.returncode, status)
 
     def test_finished_session_leaves_nothing_and_gives_the_command_status(self):
-        report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        report = temporary_folder(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, report, True)
         session = start(
             [SESSION, "sh", "-c", GO_AFTER_NS + 'wineserver -p; wine cmd.exe /c echo ran; '
@@ -238,7 +244,7 @@ class EndTest(NamespaceCase):
 
 class CrowdTest(NamespaceCase):
     def test_twenty_sessions_at_once_all_start_and_end_clean(self):
-        report = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        report = temporary_folder(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, report, True)
         command = GO_AFTER_NS + ': >"/tmp/$3"; echo "display=$DISPLAY"; wine cmd.exe /c echo ran-$2'
         marker = "vectrim-session-marker-" + uuid.uuid4().hex
@@ -280,11 +286,11 @@ class UserTest(NamespaceCase):
         if uid is None:
             self.skipTest("running as another user needs root and a free user id")
         # In /tmp, which the user can reach whatever the test's TMPDIR is.
-        home = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        home = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, home, True)
         os.chown(home, uid, uid)
         # The user reads the session's scripts from a folder of its own.
-        scripts = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        scripts = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, scripts, True)
         for name in os.listdir(SCRIPTS):
             shutil.copy(os.path.join(SCRIPTS, name), scripts)
@@ -349,7 +355,7 @@ class FilesystemTest(unittest.TestCase):
             ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
             capture_output=True, text=True, check=True).stdout.strip()
         subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
-        base = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        base = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, base, True)
         script = r'''
 base="$1" template="$2" scripts="$3"
@@ -383,7 +389,7 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
     def test_a_prefix_of_the_callers_under_tmp_is_the_callers(self):
         # Also one that Wine is still to make: it must not be made in the
         # session's private /tmp and go with it.
-        tmp = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+        tmp = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, tmp, True)
         prefix = os.path.join(tmp, "new", "prefix")
         done = subprocess.run([SESSION, "sh", "-c", 'echo kept >"$WINEPREFIX/kept"'],
@@ -397,7 +403,7 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
         ways = ["path", "list", "option", "argument-list"]
         folders = {}
         for way in ways:
-            folders[way] = tempfile.mkdtemp(prefix="vectrim-session-named.", dir="/tmp")
+            folders[way] = temporary_folder(prefix="vectrim-session-named.", dir="/tmp")
             self.addCleanup(shutil.rmtree, folders[way], True)
             with open(os.path.join(folders[way], "kept"), "w") as f:
                 f.write(way)
@@ -422,7 +428,7 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
         self.assertFalse(os.path.exists("/tmp/" + left))
 
     def test_cache_folder(self):
-        tmp = tempfile.mkdtemp(prefix="vectrim-session-test.")
+        tmp = temporary_folder(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, tmp, True)
         xdg, home, read_only = (os.path.join(tmp, name) for name in ("xdg", "home", "read-only"))
         for folder in (xdg, home, read_only):
@@ -478,7 +484,7 @@ ls -A /tmp >"$r/tmp"
             for tmpdir in ("TMPDIR set", "no TMPDIR"):
                 for prefix in ("the caller's prefix", "a private prefix"):
                     name = "%s, %s, %s" % (kind, tmpdir, prefix)
-                    r = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+                    r = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
                     self.addCleanup(shutil.rmtree, r, True)
                     fake = refusing_unshare(self, r) if kind == "plain" else ""
                     if tmpdir == "TMPDIR set":
@@ -526,7 +532,7 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
         for kind in ("namespace", "plain"):
             for name, number, to_group in (("INT to the group", signal.SIGINT, True),
                                            ("TERM", signal.SIGTERM, False), ("HUP", signal.SIGHUP, False)):
-                r = tempfile.mkdtemp(prefix="vectrim-session-test.", dir="/tmp")
+                r = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
                 self.addCleanup(shutil.rmtree, r, True)
                 os.mkdir(os.path.join(r, "T"))
                 env = session_env()
@@ -558,8 +564,8 @@ GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTes
           "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest]}
 
 if __name__ == "__main__":
-    for end_signal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(end_signal, _on_end_signal)
+    on_interrupt(_end_sessions)
+    install()
     if len(sys.argv) != 2 or sys.argv[1] not in GROUPS:
         sys.exit("usage: test_wine_session.py " + "|".join(GROUPS))
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
