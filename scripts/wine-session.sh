@@ -26,6 +26,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: the programs need neither.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Nor Wine's menu builder, which every Wine start runs: it would write menu
+# folders and file types into the caller's HOME, and it costs about a third
+# of the processor time a session takes to start. A value of the caller's
+# that names it is left as it is.
+case "$WINEDLLOVERRIDES" in
+  *winemenubuilder*) ;;
+  *) WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
+esac
 # shellcheck source=wine-template.sh
 . "$here/wine-template.sh"
 # shellcheck source=on-exit.sh
@@ -95,22 +103,13 @@ run_command() {
   wait "$!"
 }
 
-# Debian's Wine keeps its server's socket and lock in a folder of /tmp that it
-# names in the prefix (Wine elsewhere in /tmp/.wine-UID, which all servers of
-# the user share).
-server_folder() {
-  local name
-  name="$(cat "$WINEPREFIX/wineserver" 2>/dev/null)"
-  [[ "$name" =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
-}
-
 # Ends the session's Wine programs; its wineserver saves the prefix's registry
 # as it ends. The server's folder, where the ended server leaves its lock, is
 # removed.
 stop_wine() {
   local server
   [ -n "${WINEPREFIX:-}" ] || return 0
-  server="$(server_folder)"
+  server="$(server_folder "$WINEPREFIX")"
   wineserver -k 2>/dev/null
   timeout 10 wineserver -w 2>/dev/null
   [ -z "$server" ] || rm -rf "/tmp/$server"
@@ -121,7 +120,7 @@ stop_wine() {
 report_dropped() {
   local entry
   local -A own=([.X11-unix]=1 [".X${DISPLAY#:}-lock"]=1 [".wine-$(id -u)"]=1)
-  for entry in "${bound[@]}" "${layers#/tmp/}" "$(server_folder)"; do [ -z "$entry" ] || own[$entry]=1; done
+  for entry in "${bound[@]}" "${layers#/tmp/}" "$(server_folder "${WINEPREFIX:-}")"; do [ -z "$entry" ] || own[$entry]=1; done
   for entry in /tmp/* /tmp/.[!.]* /tmp/..?*; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
     [ -n "${own[${entry#/tmp/}]:-}" ] || echo "wine-session: dropped with the session's /tmp: $entry" >&2

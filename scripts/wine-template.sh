@@ -19,6 +19,15 @@
 #                          drops when the last process of the session has
 #                          ended; a copy whose lock nobody holds is removed.
 
+# Debian's Wine keeps a server's socket and lock in a folder of /tmp that it
+# names in the prefix (Wine elsewhere in /tmp/.wine-UID, which all servers of
+# the user share):  server_folder PREFIX  prints its name.
+server_folder() {
+  local name
+  name="$(cat "$1/wineserver" 2>/dev/null)"
+  [[ "$name" =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
+}
+
 template_fail() { echo "wine-session: $*" >&2; return 1; }
 
 template_writable() {
@@ -73,6 +82,8 @@ template_make() {
         "Check that Wine runs: scripts/setup.sh installs it."
       exit 1
     fi
+    # The ended server's folder goes with the name the prefix keeps of it.
+    server="$(server_folder "$tmp")" && rm -rf "/tmp/$server"
     rm -f "$tmp/wineserver"
     mv "$tmp" "$template"
   ) 7>"$parent/template.lock"

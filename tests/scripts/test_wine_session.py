@@ -20,6 +20,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import unittest
@@ -145,6 +146,30 @@ def session_env(changes=None):
         else:
             env[name] = value
     return env
+
+
+def machine_template():
+    """The Wine template of the machine's sessions, made if it is missing."""
+    subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
+    return subprocess.run(
+        ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
+        capture_output=True, text=True, check=True).stdout.strip()
+
+
+def prefix_like_the_callers(template, path):
+    """A Wine prefix at PATH such as a caller keeps: a copy of the template,
+    whose system32 files (Wine's programs and libraries, which Wine only
+    reads) are hard-linked. Making a new one would cost Wine's first start
+    in a prefix, several seconds of both processors."""
+    system32 = os.path.join(template, "drive_c", "windows", "system32") + os.sep
+
+    def copy(source, target):
+        if source.startswith(system32):
+            os.link(source, target)
+        else:
+            shutil.copy2(source, target)
+    shutil.copytree(template, path, symlinks=True, copy_function=copy)
+    return path
 
 
 def refusing_unshare(test, where=None):
@@ -278,6 +303,39 @@ def free_uid():
     return None
 
 
+def reachable_by_others(path):
+    """Whether every folder down to PATH lets another user through."""
+    path = os.path.abspath(path)
+    while True:
+        try:
+            if not os.stat(path).st_mode & stat.S_IXOTH:
+                return False
+        except OSError:
+            return False
+        if path == os.path.dirname(path):
+            return True
+        path = os.path.dirname(path)
+
+
+def user_home(test, uid):
+    """A HOME for the user: in VECTRIM_SESSION_USER_HOMES (the build tree's),
+    kept from run to run as an account's home would be, with the Wine template
+    the user's first session made in it; where that folder is missing or
+    another user cannot reach it, a folder in /tmp for this run only."""
+    homes = os.environ.get("VECTRIM_SESSION_USER_HOMES")
+    if homes:
+        os.makedirs(homes, exist_ok=True)
+    if homes and reachable_by_others(homes):
+        home = os.path.join(homes, "uid-%d" % uid)
+        os.makedirs(home, exist_ok=True)
+    else:
+        # In /tmp, which the user can reach whatever the test's TMPDIR is.
+        home = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
+        test.addCleanup(shutil.rmtree, home, True)
+    os.chown(home, uid, uid)
+    return home
+
+
 class UserTest(NamespaceCase):
     def test_an_ordinary_user_gets_the_same(self):
         # A user id with no account and a HOME of the test's own: the
@@ -285,10 +343,7 @@ class UserTest(NamespaceCase):
         uid = free_uid() if os.geteuid() == 0 else None
         if uid is None:
             self.skipTest("running as another user needs root and a free user id")
-        # In /tmp, which the user can reach whatever the test's TMPDIR is.
-        home = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
-        self.addCleanup(shutil.rmtree, home, True)
-        os.chown(home, uid, uid)
+        home = user_home(self, uid)
         # The user reads the session's scripts from a folder of its own.
         scripts = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, scripts, True)
@@ -305,6 +360,9 @@ class UserTest(NamespaceCase):
         self.assertEqual(os.stat(os.path.join(session.report, "started")).st_uid, uid)
         session.proc.kill()
         session.assert_nothing_left(self)
+        # Of Wine's, HOME holds only the template in the cache folder.
+        self.assertEqual(os.listdir(home), [".cache"])
+        self.assertEqual(os.listdir(os.path.join(home, ".cache")), ["vectrim"])
 
 
 class PlainSessionTest(unittest.TestCase):
@@ -351,10 +409,7 @@ class FilesystemTest(unittest.TestCase):
         if os.geteuid() != 0 or not flags:
             self.skipTest("mounting the test's filesystems needs root and a mount namespace")
         # The machine's template, so that no new one is made for the new HOME.
-        template = subprocess.run(
-            ["bash", "-c", '. "$1"; template_path "${TMPDIR:-/tmp}"', "bash", os.path.join(SCRIPTS, "wine-template.sh")],
-            capture_output=True, text=True, check=True).stdout.strip()
-        subprocess.run([SESSION, "true"], env=session_env(), check=True, timeout=300)
+        template = machine_template()
         base = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
         self.addCleanup(shutil.rmtree, base, True)
         script = r'''
@@ -371,6 +426,7 @@ TMPDIR="$base/tmpdir" HOME="$base/home" VECTRIM_WINE_TEMPLATE="$template" script
   echo "prefix=$(stat -c %d "$WINEPREFIX") tmp=$(stat -c %d /tmp) template=$(stat -c %d "$2")"
   wine cmd.exe /c echo ran; echo written >"$1/home/written"' sh "$base" "$template"
 echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
+echo "home_holds=$(ls -A "$base/home" | tr '\n' ,)"
 '''
         done = subprocess.run(["unshare", *flags, "bash", "-c", script, "bash", base, template, SCRIPTS],
                               env=session_env({"XDG_CACHE_HOME": None}), capture_output=True, text=True,
@@ -384,6 +440,8 @@ echo "written=$(cat "$base/home/written") outer_home=$(stat -c %d "$base/home")"
         self.assertEqual(report["kept"], "kept", "TMPDIR under /tmp is not reachable")
         self.assertEqual(report["written"], "written", "HOME under /tmp is not written through")
         self.assertEqual(report["home"], report["outer_home"])
+        # Wine writes nothing of its own into HOME (no menus, no file types).
+        self.assertEqual(report["home_holds"], "written,")
         self.assertEqual(len({report["prefix"], report["tmp"], report["template"]}), 3, report)
 
     def test_a_prefix_of_the_callers_under_tmp_is_the_callers(self):
@@ -479,13 +537,19 @@ ls -A /tmp >"$r/tmp"
 '''
 
     def test_prefix_keeps_what_wine_wrote_and_nothing_is_left(self):
+        template = machine_template()
         cases = []
         for kind in ("namespace", "plain"):
             for tmpdir in ("TMPDIR set", "no TMPDIR"):
                 for prefix in ("the caller's prefix", "a private prefix"):
-                    name = "%s, %s, %s" % (kind, tmpdir, prefix)
+                    # The caller's prefix is one that Wine makes in the
+                    # session in the first case, one that exists in the others.
+                    made_by_wine = prefix == "the caller's prefix" and not cases
+                    name = "%s, %s, %s%s" % (kind, tmpdir, prefix, " made by Wine" if made_by_wine else "")
                     r = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
                     self.addCleanup(shutil.rmtree, r, True)
+                    if prefix == "the caller's prefix" and not made_by_wine:
+                        prefix_like_the_callers(template, os.path.join(r, "P"))
                     fake = refusing_unshare(self, r) if kind == "plain" else ""
                     if tmpdir == "TMPDIR set":
                         os.mkdir(os.path.join(r, "T"))
@@ -508,8 +572,9 @@ ls -A /tmp >"$r/tmp"
                                     "the caller's prefix has no user.reg")
                     with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
                         registry = f.read()
-                    self.assertIn("VectrimTest", registry, "what Wine wrote is not in the caller's prefix")
-                    self.assertIn(value, registry)
+                    # Not assertIn: the prefix's registry is long.
+                    self.assertTrue("VectrimTest" in registry and value in registry,
+                                    "what Wine wrote is not in the caller's prefix")
                 else:
                     prefix = read("out").strip().split("=", 1)[1]
                     self.assertFalse(os.path.exists(prefix), "the private prefix is left")
@@ -528,6 +593,7 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
 '''
 
     def test_interrupted_session_keeps_what_wine_wrote_in_the_callers_prefix(self):
+        template = machine_template()
         cases = []
         for kind in ("namespace", "plain"):
             for name, number, to_group in (("INT to the group", signal.SIGINT, True),
@@ -536,7 +602,8 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 self.addCleanup(shutil.rmtree, r, True)
                 os.mkdir(os.path.join(r, "T"))
                 env = session_env()
-                env.update(TMPDIR=os.path.join(r, "T"), WINEPREFIX=os.path.join(r, "P"))
+                env.update(TMPDIR=os.path.join(r, "T"),
+                           WINEPREFIX=prefix_like_the_callers(template, os.path.join(r, "P")))
                 if kind == "plain":
                     env["PATH"] = refusing_unshare(self, r) + ":" + env["PATH"]
                 value = uuid.uuid4().hex
@@ -556,7 +623,7 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 self.assertEqual(proc.returncode, 128 + number, errors)
                 self.assertNotIn("could not save", errors)
                 with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
-                    self.assertIn(value, f.read(), "what Wine wrote is not in the caller's prefix")
+                    self.assertTrue(value in f.read(), "what Wine wrote is not in the caller's prefix")
                 self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
 
 
