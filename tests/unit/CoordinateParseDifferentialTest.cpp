@@ -140,15 +140,25 @@ const BigInt& PowerOfTen(int n) {
     return powers[n];
 }
 
-// floor(num / den) for a quotient below 2^62, with the remainder's zeroness.
+// a / 2, where a is even.
+void HalveEven(BigInt& a) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = (a[i] >> 1) | (i + 1 < a.size() ? a[i + 1] << 31 : 0);
+    }
+    Trim(a);
+}
+
+// floor(num / den) for a quotient below 2^62, with the remainder's zeroness:
+// den * 2^b for b from 62 down, each halved from the one before.
 uint64_t Divide(BigInt num, const BigInt& den, bool& inexact) {
     uint64_t q = 0;
+    BigInt shifted = ShiftLeft(den, 62);
     for (int b = 62; b >= 0; --b) {
-        const BigInt shifted = ShiftLeft(den, static_cast<unsigned>(b));
         if (Compare(num, shifted) >= 0) {
             Subtract(num, shifted);
             q |= uint64_t{1} << b;
         }
+        if (b > 0) HalveEven(shifted);
     }
     inexact = !num.empty();
     return q;
