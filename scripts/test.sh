@@ -11,8 +11,13 @@
 # tests' Wine sessions end with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# VECTRIM_JOBS caps the parallel jobs of each step (default: one per processor).
-jobs="${VECTRIM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# VECTRIM_JOBS caps the parallel jobs of each step (default: one per
+# processor; the Windows tests one more, see below).
+processors="$(nproc 2>/dev/null || echo 2)"
+jobs="${VECTRIM_JOBS:-$processors}"
+# A Windows test waits on what the program shows for about two thirds of its
+# time, a processor idle then: one job more than processors keeps them busy.
+windows_jobs="${VECTRIM_JOBS:-$((processors + 1))}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
@@ -27,7 +32,6 @@ step "$root/scripts/build.sh"
 # Windows tests show theirs as they run.
 status=0
 steps_log_dir="$root/build/steps"
-processors="$(nproc 2>/dev/null || echo 2)"
 beside() {
   step_bg "$@"
   [ "$processors" -ge 8 ] || steps_wait || status=1
@@ -47,7 +51,7 @@ else
   probe_log="$root/build/win/probe-ends.log"
   rm -f "$probe_log"
   export VECTRIM_E2E_PROBE_LOG="$probe_log"
-  if ! step ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs"; then
+  if ! step ctest --test-dir "$root/build/win" --output-on-failure -j "$windows_jobs"; then
     status=1
     echo "failed: windows-tests" >&2
   fi

@@ -6,6 +6,7 @@
   test_wine_session.py user          the same as an ordinary user
   test_wine_session.py plain         the session where no namespace can be made
   test_wine_session.py prefixes      what Wine writes in a prefix, whatever TMPDIR is
+  test_wine_session.py prefixes_interrupted  the same when the session is interrupted
 
 A session's processes are found by its PID namespace, which the command
 reports (/proc/self/ns/pid); a process of the machine is the session's when
@@ -584,6 +585,11 @@ ls -A /tmp >"$r/tmp"
                 left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
                 self.assertEqual(left, [], "left in /tmp")
 
+
+class InterruptedPrefixTest(NamespaceCase):
+    """What Wine wrote in a prefix of the caller's is saved when the session
+    is interrupted, in both kinds of session."""
+
     # Writes the value, says so, and keeps a Wine program running, so that the
     # wineserver has not saved the prefix yet when the signal comes.
     INTERRUPTED = r'''
@@ -628,7 +634,8 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
 
 
 GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTest],
-          "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest]}
+          "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest],
+          "prefixes_interrupted": [InterruptedPrefixTest]}
 
 if __name__ == "__main__":
     on_interrupt(_end_sessions)
