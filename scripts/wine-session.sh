@@ -27,7 +27,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: the programs need neither.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # Nor Wine's menu builder, which every Wine start runs: it would write menu
-# folders and file types into the caller's HOME, and it costs about a third
+# folders and file types into the caller's HOME, and it costs about a quarter
 # of the processor time a session takes to start. A value of the caller's
 # that names it is left as it is.
 case "$WINEDLLOVERRIDES" in

@@ -1,7 +1,9 @@
 """Tests of scripts/steps.sh, which test.sh and run.sh run their steps with:
 steps side by side (step_bg, steps_wait) name the one that failed and show
 every one's output, and an interrupt ends every step that runs, each with
-its whole process group, and the script with 128 + the signal's number.
+its whole process group, and the script with 128 + the signal's number; and
+scripts/test.sh's steps: the jobs of each CTest run, and the native steps
+beside the Windows tests or before them.
 
   test_steps_beside.py [unittest args]
 
@@ -123,6 +125,87 @@ class StepsTest(unittest.TestCase):
                 self.assertEqual(script.returncode, status)
                 self.assertIn("stopping", err.decode())
                 wait_for(lambda: all(gone(pid) for pid in children))
+
+
+# Stand-ins for test.sh's steps: each CTest run notes its folder and jobs,
+# "started" and "ended". The native tests wait until the Windows tests have
+# started, for VECTRIM_TEST_WAIT twentieths of a second at most: where the
+# two run one after another that bound passes first, where they run side by
+# side the Windows tests start meanwhile.
+CTEST = r'''#!/bin/sh
+kind=native
+case "$2" in */win) kind=windows ;; esac
+echo "$kind $*" >>"$VECTRIM_TEST_LOG.runs"
+echo "$kind started" >>"$VECTRIM_TEST_LOG"
+if [ "$kind" = native ]; then
+  n=0
+  until grep -q "windows started" "$VECTRIM_TEST_LOG" || [ $n -ge "$VECTRIM_TEST_WAIT" ]; do
+    sleep 0.05
+    n=$((n + 1))
+  done
+fi
+echo "$kind ended" >>"$VECTRIM_TEST_LOG"
+'''
+
+
+class TestScriptTest(unittest.TestCase):
+    """scripts/test.sh in a copy of the clone whose setup, build, sanitizer
+    step, Wine check and CTest are stand-ins, with a processor count of the
+    test's own."""
+
+    def run_test_script(self, processors, jobs=None, wait=0):
+        work = temporary_folder(prefix="vectrim-steps-test.")
+        self.addCleanup(shutil.rmtree, work, True)
+        scripts = os.path.join(work, "clone", "scripts")
+        shutil.copytree(os.path.dirname(STEPS), scripts)
+        tools = os.path.join(work, "bin")
+        os.mkdir(tools)
+        stand_ins = {os.path.join(scripts, "setup.sh"): "#!/bin/sh\nexit 0\n",
+                     os.path.join(scripts, "build.sh"): "#!/bin/sh\nexit 0\n",
+                     os.path.join(scripts, "sanitize.sh"): '#!/bin/sh\necho "sanitize ran" >>"$VECTRIM_TEST_LOG"\n',
+                     os.path.join(scripts, "wine-session.sh"): "#!/bin/sh\nexit 0\n",
+                     os.path.join(tools, "nproc"): "#!/bin/sh\necho %d\n" % processors,
+                     os.path.join(tools, "ctest"): CTEST}
+        for path, text in stand_ins.items():
+            with open(path, "w") as f:
+                f.write(text)
+            os.chmod(path, 0o755)
+        log = os.path.join(work, "log")
+        env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], TMPDIR=work, HOME=work,
+                   VECTRIM_TEST_LOG=log, VECTRIM_TEST_WAIT=str(wait))
+        env.pop("VECTRIM_JOBS", None)
+        if jobs is not None:
+            env["VECTRIM_JOBS"] = str(jobs)
+        done = subprocess.run([os.path.join(scripts, "test.sh")], env=env, capture_output=True, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(log + ".runs") as f:
+            runs = dict(line.split(" ", 1) for line in f.read().splitlines())
+        with open(log) as f:
+            order = f.read().splitlines()
+        return runs, order
+
+    def test_jobs_of_each_ctest_run(self):
+        # (processors, VECTRIM_JOBS, native jobs, Windows jobs): the Windows
+        # tests one job more than processors, unless VECTRIM_JOBS says.
+        for processors, jobs, native, windows in ((1, None, 1, 2), (2, None, 2, 3), (15, None, 15, 16),
+                                                  (2, 5, 5, 5), (15, 1, 1, 1)):
+            with self.subTest(processors=processors, jobs=jobs):
+                runs, _ = self.run_test_script(processors, jobs)
+                self.assertTrue(runs["native"].rstrip().endswith("-j %d" % native), runs["native"])
+                self.assertTrue(runs["windows"].rstrip().endswith("-j %d" % windows), runs["windows"])
+
+    def test_native_steps_before_the_windows_tests_on_fewer_than_eight_processors(self):
+        # (processors, side by side, the native tests' wait)
+        for processors, beside, wait in ((7, False, 40), (8, True, 400)):
+            with self.subTest(processors=processors):
+                _, order = self.run_test_script(processors, wait=wait)
+                self.assertIn("sanitize ran", order)
+                if beside:
+                    self.assertLess(order.index("windows started"), order.index("native ended"), order)
+                else:
+                    self.assertLess(order.index("native ended"), order.index("windows started"), order)
+                    self.assertLess(order.index("sanitize ran"), order.index("windows started"), order)
 
 
 if __name__ == "__main__":
