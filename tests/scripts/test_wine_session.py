@@ -157,18 +157,25 @@ def machine_template():
         capture_output=True, text=True, check=True).stdout.strip()
 
 
-def prefix_like_the_callers(template, path):
-    """A Wine prefix at PATH such as a caller keeps: a copy of the template,
+def prefix_like_the_callers(test, template):
+    """A Wine prefix such as a caller keeps: a copy of the template beside it,
     whose system32 files (Wine's programs and libraries, which Wine only
-    reads) are hard-linked. Making a new one would cost Wine's first start
-    in a prefix, several seconds of both processors."""
+    reads) are hard-linked, so that it costs neither the time nor the space
+    of a new one (Wine's first start in a prefix takes several seconds of
+    both processors)."""
+    folder = temporary_folder(prefix="vectrim-session-test.", dir=os.path.dirname(template))
+    test.addCleanup(shutil.rmtree, folder, True)
     system32 = os.path.join(template, "drive_c", "windows", "system32") + os.sep
 
     def copy(source, target):
         if source.startswith(system32):
-            os.link(source, target)
-        else:
-            shutil.copy2(source, target)
+            try:
+                os.link(source, target)
+                return
+            except OSError:
+                pass
+        shutil.copy2(source, target)
+    path = os.path.join(folder, "P")
     shutil.copytree(template, path, symlinks=True, copy_function=copy)
     return path
 
@@ -549,19 +556,20 @@ ls -A /tmp >"$r/tmp"
                     name = "%s, %s, %s%s" % (kind, tmpdir, prefix, " made by Wine" if made_by_wine else "")
                     r = temporary_folder(prefix="vectrim-session-test.", dir="/tmp")
                     self.addCleanup(shutil.rmtree, r, True)
-                    if prefix == "the caller's prefix" and not made_by_wine:
-                        prefix_like_the_callers(template, os.path.join(r, "P"))
+                    callers = None
+                    if prefix == "the caller's prefix":
+                        callers = os.path.join(r, "P") if made_by_wine else prefix_like_the_callers(self, template)
                     fake = refusing_unshare(self, r) if kind == "plain" else ""
                     if tmpdir == "TMPDIR set":
                         os.mkdir(os.path.join(r, "T"))
                     value = uuid.uuid4().hex
                     args = [r, SESSION, kind, os.path.join(r, "T") if tmpdir == "TMPDIR set" else "",
-                            os.path.join(r, "P") if prefix == "the caller's prefix" else "", value, fake]
+                            callers or "", value, fake]
                     proc = start([SESSION, "bash", "-c", self.CASE, "bash", *args], env=session_env(),
                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                  text=True)
-                    cases.append((name, r, value, proc))
-        for name, r, value, proc in cases:
+                    cases.append((name, r, value, callers, proc))
+        for name, r, value, callers, proc in cases:
             with self.subTest(name):
                 _, outer_errors = proc.communicate(timeout=300)
                 self.assertEqual(proc.returncode, 0, outer_errors)
@@ -569,9 +577,9 @@ ls -A /tmp >"$r/tmp"
                 self.assertEqual(read("status").strip(), "0", read("errors"))
                 self.assertNotIn("could not save", read("errors"))
                 if "caller's" in name:
-                    self.assertTrue(os.path.exists(os.path.join(r, "P", "user.reg")),
+                    self.assertTrue(os.path.exists(os.path.join(callers, "user.reg")),
                                     "the caller's prefix has no user.reg")
-                    with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
+                    with open(os.path.join(callers, "user.reg"), errors="replace") as f:
                         registry = f.read()
                     # Not assertIn: the prefix's registry is long.
                     self.assertTrue("VectrimTest" in registry and value in registry,
@@ -608,16 +616,16 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 self.addCleanup(shutil.rmtree, r, True)
                 os.mkdir(os.path.join(r, "T"))
                 env = session_env()
-                env.update(TMPDIR=os.path.join(r, "T"),
-                           WINEPREFIX=prefix_like_the_callers(template, os.path.join(r, "P")))
+                callers = prefix_like_the_callers(self, template)
+                env.update(TMPDIR=os.path.join(r, "T"), WINEPREFIX=callers)
                 if kind == "plain":
                     env["PATH"] = refusing_unshare(self, r) + ":" + env["PATH"]
                 value = uuid.uuid4().hex
                 proc = start([SESSION, "bash", "-c", self.INTERRUPTED, "bash", r, value], env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              text=True, start_new_session=True)
-                cases.append(("%s, %s" % (kind, name), r, value, number, to_group, proc))
-        for name, r, value, number, to_group, proc in cases:
+                cases.append(("%s, %s" % (kind, name), r, value, callers, number, to_group, proc))
+        for name, r, value, callers, number, to_group, proc in cases:
             with self.subTest(name):
                 ready = os.path.join(r, "ready")
                 if not wait_until(lambda: os.path.exists(ready) or proc.poll() is not None, 180) \
@@ -628,7 +636,7 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 _, errors = proc.communicate(timeout=120)
                 self.assertEqual(proc.returncode, 128 + number, errors)
                 self.assertNotIn("could not save", errors)
-                with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
+                with open(os.path.join(callers, "user.reg"), errors="replace") as f:
                     self.assertTrue(value in f.read(), "what Wine wrote is not in the caller's prefix")
                 self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
 
