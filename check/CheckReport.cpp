@@ -69,10 +69,8 @@ bool LibraryFacts::Bound() const {
 
 const SelectionCounts::Kind& SelectionCounts::Of(int32_t itemType) const {
     static const Kind none;
-    for (int row = 0; row < ITEM_KIND_COUNT; ++row) {
-        if (ITEM_KINDS[row].itemType == itemType) return kinds[row];
-    }
-    return none;
+    const ItemKind* kind = KindOf(itemType);
+    return kind != nullptr ? kinds[kind - ITEM_KINDS] : none;
 }
 
 int SelectionCounts::Total() const {

@@ -33,6 +33,14 @@ constexpr CoordinateUnitRow COORDINATE_UNITS[] = {
 };
 constexpr int COORDINATE_UNIT_COUNT = static_cast<int>(sizeof COORDINATE_UNITS / sizeof COORDINATE_UNITS[0]);
 
+constexpr bool UnitRowsInEnumOrder() {
+    for (int i = 0; i < COORDINATE_UNIT_COUNT; ++i) {
+        if (static_cast<int>(COORDINATE_UNITS[i].unit) != i) return false;
+    }
+    return true;
+}
+static_assert(UnitRowsInEnumOrder(), "COORDINATE_UNITS must list the units in the enum's order");
+
 // The unit's row.
 constexpr const CoordinateUnitRow& UnitRow(CoordinateUnit unit) { return COORDINATE_UNITS[static_cast<int>(unit)]; }
 

@@ -308,10 +308,13 @@ def main(argv):
                     os.makedirs(os.path.dirname(path), exist_ok=True)
                     with open(path, 'wb') as f:
                         f.write(data)
-            if target in replay:
+            # A seed whose bytes are stale or missing is named already; the
+            # others are replayed.
+            current = [seed for seed in seeds if f'{target}/{seed.name}' not in stale]
+            if target in replay and current:
                 drawn = replayed_draws(replay[target],
-                                       [os.path.join(corpus, target, seed.name) for seed in seeds])
-                for seed in seeds:
+                                       [os.path.join(corpus, target, seed.name) for seed in current])
+                for seed in current:
                     difference = first_difference(seed.draws, drawn.get(seed.name, []))
                     if difference:
                         print(f'make_seeds: fuzz_{target} draws {target}/{seed.name} otherwise: {difference}',

@@ -71,9 +71,12 @@ class MakeSeeds(unittest.TestCase):
                         f.write(data[:-1])
                 else:
                     os.remove(path)
-                result = run('--check', self.corpus, env=self.env)
-                self.assertEqual(result.returncode, 1)
-                self.assertIn('check_report/seed1', result.stderr)
+                # With the replays too: the seed is named, not replayed.
+                replays = [['--replay', *REPLAYS]] if len(REPLAYS) == 2 else []
+                for replay in [[]] + replays:
+                    result = run('--check', *replay, self.corpus, env=self.env)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn('check_report/seed1', result.stderr)
                 with open(path, 'wb') as f:
                     f.write(data)
 
