@@ -105,19 +105,21 @@ running=()
 running_pids=()
 # However the script ends (an interrupt too), the targets still running end
 # with it and the scratch folder goes.
-on_exit '[ "${#running_pids[@]}" = 0 ] || kill "${running_pids[@]}" 2>/dev/null; [ -z "$scratch" ] || rm -rf "$scratch"'
+on_exit '[ "${#running_pids[@]}" = 0 ] || { kill "${running_pids[@]}"; wait "${running_pids[@]}"; } 2>/dev/null; [ -z "$scratch" ] || rm -rf "$scratch"'
 if [ "$seeds_only" = 1 ]; then
   scratch="$(mktemp -d)"
   options=(-seed=1 "${options[@]}")
 fi
 
 status=0
-# Waits for the oldest target still running and reports it.
+# Waits for the oldest target still running and reports it. It stays in the
+# lists while it is waited for, so that an interrupt then ends it too.
 finish() {
-  local t="${running[0]}" pid="${running_pids[0]}"
+  local t="${running[0]}" pid="${running_pids[0]}" ended=0
+  wait "$pid" || ended=$?
   running=("${running[@]:1}")
   running_pids=("${running_pids[@]:1}")
-  if wait "$pid"; then
+  if [ "$ended" = 0 ]; then
     # The last status line: runs, coverage (cov: edges, ft: features), corpus.
     echo "fuzz $t: $(grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1)"
   else

@@ -43,7 +43,8 @@ fail() { echo "wine-session: $*" >&2; exit 1; }
 
 # The entries of the caller's /tmp that a session keeps reachable, each name
 # followed by '/': the first entry below /tmp of every path that the working
-# folder, the clone, the command's arguments or the environment's values name,
+# folder, the clone, the arguments (the template's path and the command's
+# arguments) or the environment's values name,
 # where each argument and value is cut at every ':' and '=' (PATH-like lists,
 # --option=PATH). The caller's X sockets only for the caller's display.
 reachable_tmp_entries() {
@@ -56,7 +57,8 @@ reachable_tmp_entries() {
       part="${rest%%:*}" rest="${rest#*:}"
       case "$part" in /tmp/?*) ;; *) continue ;; esac
       name="${part#/tmp/}" name="${name%%/*}"
-      case "$name" in . | .. | "") continue ;; .X11-unix) [ -n "${DISPLAY:-}" ] || continue ;; esac
+      # The X sockets are the caller's display's, kept below.
+      case "$name" in . | .. | "" | .X11-unix) continue ;; esac
       printf '%s/' "$name"
     done
   done
@@ -157,7 +159,7 @@ session_inside() {
   report_dropped
   # The kernel ends the rest with this process; a copied prefix is removed
   # once nothing runs in it any more.
-  case "$own_prefix" in "" | /tmp/*) ;; *) kill -KILL -1 2>/dev/null; rm -rf "$own_prefix" ;; esac
+  [ -z "$own_prefix" ] || [ "$own_prefix" = "$layers/prefix" ] || { kill -KILL -1 2>/dev/null; rm -rf "$own_prefix"; }
   exit "$status"
 }
 
@@ -235,11 +237,13 @@ own_prefix="" xvfb_pid="" template="" layers="" session="" bound=()
 # A prefix of the caller's that Wine is still to make is made out here, so
 # that it is the caller's /tmp that keeps it.
 [ -z "${WINEPREFIX:-}" ] || mkdir -p "$WINEPREFIX" || fail "cannot make the Wine prefix $WINEPREFIX"
-keep="$(reachable_tmp_entries "$@")"
 tmpdir="${TMPDIR:-/tmp}"
 # Every Wine tool of the session, the command's included, runs without TMPDIR:
 # Wine 10 crashes in every process when it is set, and each tool looks for the
 # wineserver in the TMPDIR it runs with.
+[ -n "${WINEPREFIX:-}" ] || template="$(unset TMPDIR; template_path "$tmpdir")" || exit 1
+# The template stays reachable too where it is in /tmp (the last resort of
+# template_path, with TMPDIR unset).
+keep="$(reachable_tmp_entries "$template" "$@")"
 unset TMPDIR
-[ -n "${WINEPREFIX:-}" ] || template="$(template_path "$tmpdir")" || exit 1
 if namespace_options; then session_top "$@"; else session_plain "$@"; fi

@@ -40,31 +40,23 @@ class WorkAreaTest(e2e.VectrimTestCase):
 
     @classmethod
     def setUpClass(cls):
-        # The watcher prints the property once it has connected.
+        # The watcher prints the property once it has connected. Both it and
+        # the property go when the class ends, also when its set-up fails.
         cls.watcher = subprocess.Popen(["xprop", "-root", "-spy", "_NET_WORKAREA"], stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL, text=True)
+        cls.addClassCleanup(cls.watcher.wait)
+        cls.addClassCleanup(cls.watcher.kill)
         ready, _, _ = select.select([cls.watcher.stdout], [], [], 10)
         if not ready or not cls.watcher.stdout.readline():
-            cls.watcher.kill()
-            cls.watcher.wait()
             raise e2e.HarnessError("xprop -spy did not connect to the display")
         left, top, right, bottom = WORK
+        cls.addClassCleanup(subprocess.run, ["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False,
+                            timeout=10)
         subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
                         "%d,%d,%d,%d" % (left, top, right - left, bottom - top)], check=True, timeout=10)
         if root_work_area() != (left, top, right - left, bottom - top):
-            cls.watcher.kill()
-            cls.watcher.wait()
             raise e2e.HarnessError("the root window does not keep _NET_WORKAREA")
         super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            subprocess.run(["xprop", "-root", "-remove", "_NET_WORKAREA"], check=False, timeout=10)
-            cls.watcher.kill()
-            cls.watcher.wait()
 
     def opened_at(self, kept=None):
         """Starts Vectrim in a fresh folder, with Posvek.ini holding kept if

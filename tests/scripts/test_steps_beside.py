@@ -7,8 +7,9 @@ beside the Windows tests or before them.
 
   test_steps_beside.py [unittest args]
 
-Each test writes a small script that sources steps.sh, in a folder of its own
-that is also its TMPDIR and HOME. Runs on the build host."""
+Each test of steps.sh writes a small script that sources it, in a folder of
+its own that is also its TMPDIR and HOME; those of test.sh run it in a copy of
+the clone with stand-ins for its steps. Runs on the build host."""
 
 import os
 import shutil

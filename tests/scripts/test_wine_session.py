@@ -452,6 +452,29 @@ echo "home_holds=$(ls -A "$base/home" | tr '\n' ,)"
         self.assertEqual(report["home_holds"], "written,")
         self.assertEqual(len({report["prefix"], report["tmp"], report["template"]}), 3, report)
 
+    def test_template_in_tmp_as_the_last_resort_serves_the_session(self):
+        # Without TMPDIR, HOME and XDG_CACHE_HOME the template's folder is
+        # /tmp/vectrim-cache-UID: the session reaches it, and makes no other.
+        # Inside a session of its own, whose /tmp is private, the folder holds
+        # a link to the machine's template; the command gets a prefix and a
+        # display of its own, not those of the session around it.
+        script = r'''
+template="$(env -u HOME -u XDG_CACHE_HOME bash -c '. "$1"; template_path /tmp' bash "$1/wine-template.sh")"
+ln -s "$2" "$template"
+env -u HOME -u XDG_CACHE_HOME -u TMPDIR -u VECTRIM_WINE_TEMPLATE -u WINEPREFIX -u DISPLAY "$1/wine-session.sh" \
+  sh -c 'wine cmd.exe /c echo ran' 2>&1
+echo "status=$?"
+echo "cache_holds=$(ls -A "$(dirname "$template")" | tr '\n' ,)"
+'''
+        machine = machine_template()
+        done = subprocess.run([SESSION, "bash", "-c", script, "bash", SCRIPTS, machine], env=session_env(),
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("ran", done.stdout)
+        self.assertIn("status=0", done.stdout)
+        self.assertNotIn("dropped", done.stdout)
+        self.assertIn("cache_holds=%s," % os.path.basename(machine), done.stdout)
+
     def test_a_prefix_of_the_callers_under_tmp_is_the_callers(self):
         # Also one that Wine is still to make: it must not be made in the
         # session's private /tmp and go with it.
