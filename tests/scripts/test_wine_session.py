@@ -1,6 +1,7 @@
 """Tests of the Wine session script, scripts/wine-session.sh.
 
   test_wine_session.py filesystems   a session starts wherever its pieces live
+  test_wine_session.py tmp_entries   it reaches the caller's entries under /tmp
   test_wine_session.py ends          nothing of a session outlives it, however it ends
   test_wine_session.py crowd         twenty sessions at once
   test_wine_session.py user          the same as an ordinary user
@@ -410,7 +411,8 @@ ls /tmp | grep -E '^wine-[A-Za-z0-9]+$' | sed 's/^/server=/'
 
 class FilesystemTest(unittest.TestCase):
     """A session starts when /tmp, TMPDIR, HOME and the clone are each on a
-    filesystem of its own, and reaches what the caller keeps under /tmp."""
+    filesystem of its own, and its template is where the caller's environment
+    puts it."""
 
     def test_session_across_filesystems_from_a_clone_under_tmp(self):
         flags = unshare_flags("--mount")
@@ -451,6 +453,42 @@ echo "home_holds=$(ls -A "$base/home" | tr '\n' ,)"
         # Wine writes nothing of its own into HOME (no menus, no file types).
         self.assertEqual(report["home_holds"], "written,")
         self.assertEqual(len({report["prefix"], report["tmp"], report["template"]}), 3, report)
+
+    def test_cache_folder(self):
+        tmp = temporary_folder(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        xdg, home, read_only = (os.path.join(tmp, name) for name in ("xdg", "home", "read-only"))
+        for folder in (xdg, home, read_only):
+            os.makedirs(folder)
+        fallback = tmp + "/vectrim-cache-%d/" % os.getuid()
+        cases = [
+            # (name, environment, where the template goes)
+            ("XDG_CACHE_HOME before HOME", {"XDG_CACHE_HOME": xdg, "HOME": home}, xdg + "/vectrim/"),
+            ("HOME without XDG_CACHE_HOME", {"HOME": home}, home + "/.cache/vectrim/"),
+            ("read-only HOME", {"HOME": read_only}, fallback),
+            ("no HOME", {"HOME": None}, fallback),
+        ]
+        for name, env, where in cases:
+            with self.subTest(name):
+                if os.geteuid() == 0 and env.get("HOME") == read_only:
+                    # Root writes anywhere; an immutable folder it cannot.
+                    if not shutil.which("chattr") or \
+                            subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
+                        continue
+                    self.addCleanup(subprocess.run, ["chattr", "-i", read_only])
+                elif env.get("HOME") == read_only:
+                    os.chmod(read_only, 0o555)
+                done = subprocess.run(
+                    ["bash", "-c", '. "$1"; template_path "$2"', "bash", os.path.join(SCRIPTS, "wine-template.sh"),
+                     tmp], env=session_env({"XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
+                    capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.startswith(where + "wine-template-"), done.stdout)
+
+
+class TmpEntryTest(unittest.TestCase):
+    """A session reaches what the caller keeps under /tmp (its own /tmp is
+    private), and names what the command leaves there."""
 
     def test_template_in_tmp_as_the_last_resort_serves_the_session(self):
         # Without TMPDIR, HOME and XDG_CACHE_HOME the template's folder is
@@ -515,37 +553,6 @@ echo "cache_holds=$(ls -A "$(dirname "$template")" | tr '\n' ,)"
         dropped = [line for line in done.stderr.splitlines() if "dropped" in line]
         self.assertEqual(dropped, ["wine-session: dropped with the session's /tmp: /tmp/" + left])
         self.assertFalse(os.path.exists("/tmp/" + left))
-
-    def test_cache_folder(self):
-        tmp = temporary_folder(prefix="vectrim-session-test.")
-        self.addCleanup(shutil.rmtree, tmp, True)
-        xdg, home, read_only = (os.path.join(tmp, name) for name in ("xdg", "home", "read-only"))
-        for folder in (xdg, home, read_only):
-            os.makedirs(folder)
-        fallback = tmp + "/vectrim-cache-%d/" % os.getuid()
-        cases = [
-            # (name, environment, where the template goes)
-            ("XDG_CACHE_HOME before HOME", {"XDG_CACHE_HOME": xdg, "HOME": home}, xdg + "/vectrim/"),
-            ("HOME without XDG_CACHE_HOME", {"HOME": home}, home + "/.cache/vectrim/"),
-            ("read-only HOME", {"HOME": read_only}, fallback),
-            ("no HOME", {"HOME": None}, fallback),
-        ]
-        for name, env, where in cases:
-            with self.subTest(name):
-                if os.geteuid() == 0 and env.get("HOME") == read_only:
-                    # Root writes anywhere; an immutable folder it cannot.
-                    if not shutil.which("chattr") or \
-                            subprocess.run(["chattr", "+i", read_only], capture_output=True).returncode != 0:
-                        continue
-                    self.addCleanup(subprocess.run, ["chattr", "-i", read_only])
-                elif env.get("HOME") == read_only:
-                    os.chmod(read_only, 0o555)
-                done = subprocess.run(
-                    ["bash", "-c", '. "$1"; template_path "$2"', "bash", os.path.join(SCRIPTS, "wine-template.sh"),
-                     tmp], env=session_env({"XDG_CACHE_HOME": None, "VECTRIM_WINE_TEMPLATE": None, **env}),
-                    capture_output=True, text=True)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertTrue(done.stdout.startswith(where + "wine-template-"), done.stdout)
 
 
 class PrefixTest(NamespaceCase):
@@ -664,8 +671,8 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
 
 
-GROUPS = {"filesystems": [FilesystemTest], "ends": [EndTest], "crowd": [CrowdTest],
-          "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest],
+GROUPS = {"filesystems": [FilesystemTest], "tmp_entries": [TmpEntryTest], "ends": [EndTest],
+          "crowd": [CrowdTest], "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest],
           "prefixes_interrupted": [InterruptedPrefixTest]}
 
 if __name__ == "__main__":
