@@ -26,14 +26,33 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: the programs need neither.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# without_programs VALUE PROGRAM...  prints the overrides VALUE with each
+# PROGRAM disabled that it does not name (a value of the caller's that names
+# one is left as it is).
+without_programs() {
+  local value="$1" program
+  shift
+  for program in "$@"; do
+    case "$value" in
+      *"${program%.exe}"*) ;;
+      *) value="${value:+$value;}$program=d" ;;
+    esac
+  done
+  printf '%s' "$value"
+}
 # Nor Wine's menu builder, which every Wine start runs: it would write menu
 # folders and file types into the caller's HOME, and it costs about a quarter
-# of the processor time a session takes to start. A value of the caller's
-# that names it is left as it is.
-case "$WINEDLLOVERRIDES" in
-  *winemenubuilder*) ;;
-  *) WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
-esac
+# of the processor time a session takes to start.
+WINEDLLOVERRIDES="$(without_programs "$WINEDLLOVERRIDES" winemenubuilder.exe)"
+# The command's Wine starts without the device manager (winedevice.exe, which
+# loads the drivers: volumes, network, input devices) and the Plug and Play
+# service. What the sessions run reaches none of them: the programs and their
+# tests use windows, files and the registry (the programs import from KERNEL32,
+# USER32 and MSVCRT alone), and a window's monitor and work area come from the
+# display driver. The two take about a third of the processor time a session
+# needs to start its command. The template is made with them, as Wine makes
+# any prefix.
+command_overrides="$(without_programs "$WINEDLLOVERRIDES" winedevice.exe plugplay.exe)"
 # shellcheck source=wine-template.sh
 . "$here/wine-template.sh"
 # shellcheck source=on-exit.sh
@@ -96,6 +115,7 @@ make_prefix() {
 # Runs the command, in the background and waited for, so that a trap runs at
 # once; it keeps the standard input.
 run_command() {
+  export WINEDLLOVERRIDES="$command_overrides"
   if [ "$check" = 1 ]; then
     out="$(timeout 120 wine cmd.exe /c echo vectrim-wine-ok 2>&1)"
     case "$out" in *vectrim-wine-ok*) echo "wine-session: $kind"; return 0 ;; esac

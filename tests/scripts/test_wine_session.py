@@ -6,6 +6,7 @@
   test_wine_session.py crowd         twenty sessions at once
   test_wine_session.py user          the same as an ordinary user
   test_wine_session.py plain         the session where no namespace can be made
+  test_wine_session.py programs      what Wine starts for the command
   test_wine_session.py prefixes      what Wine writes in a prefix, whatever TMPDIR is
   test_wine_session.py prefixes_interrupted  the same when the session is interrupted
 
@@ -555,6 +556,37 @@ echo "cache_holds=$(ls -A "$(dirname "$template")" | tr '\n' ,)"
         self.assertFalse(os.path.exists("/tmp/" + left))
 
 
+class ProgramsTest(NamespaceCase):
+    """What Wine starts for a session's command: no device manager, no Plug
+    and Play service, unless the caller's overrides name them."""
+
+    # The command lists the programs of its namespace while its Wine runs.
+    LIST = 'wine cmd.exe /c echo ran; cat /proc/[0-9]*/comm 2>/dev/null | sort -u; wineserver -k'
+
+    def programs(self, overrides):
+        done = subprocess.run([SESSION, "sh", "-c", self.LIST], env=session_env({"WINEDLLOVERRIDES": overrides}),
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("ran", done.stdout)
+        programs = set(done.stdout.split())
+        # The list is Wine's: its service manager runs.
+        self.assertIn("services.exe", programs)
+        return programs
+
+    def test_devices_left_out_unless_the_caller_names_them(self):
+        cases = [
+            # (the caller's overrides, the programs that run, those that do not)
+            (None, set(), {"winedevice.exe", "plugplay.exe"}),
+            ("plugplay.exe=b", {"plugplay.exe"}, {"winedevice.exe"}),
+            ("mscoree=;winedevice=b", {"winedevice.exe"}, {"plugplay.exe"}),
+        ]
+        for overrides, running, left_out in cases:
+            with self.subTest(overrides):
+                programs = self.programs(overrides)
+                self.assertEqual(running - programs, set(), "not running")
+                self.assertEqual(left_out & programs, set(), "running")
+
+
 class PrefixTest(NamespaceCase):
     """What Wine writes in a prefix is saved before the session ends, and the
     session leaves nothing in TMPDIR or /tmp, with TMPDIR set or not, in both
@@ -672,8 +704,8 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
 
 
 GROUPS = {"filesystems": [FilesystemTest], "tmp_entries": [TmpEntryTest], "ends": [EndTest],
-          "crowd": [CrowdTest], "user": [UserTest], "plain": [PlainSessionTest], "prefixes": [PrefixTest],
-          "prefixes_interrupted": [InterruptedPrefixTest]}
+          "crowd": [CrowdTest], "user": [UserTest], "plain": [PlainSessionTest], "programs": [ProgramsTest],
+          "prefixes": [PrefixTest], "prefixes_interrupted": [InterruptedPrefixTest]}
 
 if __name__ == "__main__":
     on_interrupt(_end_sessions)
