@@ -561,7 +561,7 @@ class ProgramsTest(NamespaceCase):
     and Play service, unless the caller's overrides name them."""
 
     # The command lists the programs of its namespace while its Wine runs.
-    LIST = 'wine cmd.exe /c echo ran; cat /proc/[0-9]*/comm 2>/dev/null | sort -u; wineserver -k'
+    LIST = 'wine cmd.exe /c echo ran; cat /proc/[0-9]*/comm 2>/dev/null | sort -u'
 
     def programs(self, overrides):
         done = subprocess.run([SESSION, "sh", "-c", self.LIST], env=session_env({"WINEDLLOVERRIDES": overrides}),
