@@ -49,7 +49,7 @@ WINEDLLOVERRIDES="$(without_programs "$WINEDLLOVERRIDES" winemenubuilder.exe)"
 # service. What the sessions run reaches none of them: the programs and their
 # tests use windows, files and the registry (the programs import from KERNEL32,
 # USER32 and MSVCRT alone), and a window's monitor and work area come from the
-# display driver. The two take about a quarter of the processor time a
+# display driver. The two take about a third of the processor time a
 # session needs to start its command. The template is made with them, as Wine makes
 # any prefix.
 command_overrides="$(without_programs "$WINEDLLOVERRIDES" winedevice.exe plugplay.exe)"
