@@ -50,8 +50,8 @@ WINEDLLOVERRIDES="$(without_programs "$WINEDLLOVERRIDES" winemenubuilder.exe)"
 # tests use windows, files and the registry (the programs import from KERNEL32,
 # USER32 and MSVCRT alone), and a window's monitor and work area come from the
 # display driver. The two take about a third of the processor time a
-# session needs to start its command. The template is made with them, as Wine makes
-# any prefix.
+# session needs to start its command. The template is made with them, as
+# Wine makes any prefix.
 command_overrides="$(without_programs "$WINEDLLOVERRIDES" winedevice.exe plugplay.exe)"
 # shellcheck source=wine-template.sh
 . "$here/wine-template.sh"
