@@ -9,7 +9,6 @@ from the PE file itself (tests/support/pe_image.py).
 """
 
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -24,7 +23,7 @@ def problems(path):
     try:
         image = pe_image.PeImage(path)
         name, exports, imports = image.dll_name(), sorted(image.exports()), sorted({i.upper() for i in image.imports()})
-    except (OSError, pe_image.PeError, struct.error, ValueError) as e:
+    except pe_image.READ_ERRORS as e:
         return ["cannot read %s: %s" % (path, e)]
     found = []
     if name != "Dbx32.dll":

@@ -21,6 +21,10 @@ class PeError(Exception):
     pass
 
 
+# What reading a file that is missing, cut short or no PE image can raise.
+READ_ERRORS = (OSError, PeError, struct.error, ValueError)
+
+
 class PeImage:
     def __init__(self, path):
         with open(path, "rb") as f:
@@ -171,7 +175,7 @@ def main(argv):
         return 2
     try:
         lines = commands[argv[1]](PeImage(argv[2]))
-    except (OSError, PeError, struct.error, ValueError) as e:
+    except READ_ERRORS as e:
         print("pe_image: %s" % e, file=sys.stderr)
         return 1
     for line in lines:
