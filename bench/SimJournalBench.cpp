@@ -6,18 +6,47 @@
 //
 // Each round times a pass with the journal off, then one with it on (open,
 // the whole selection, every move, the save at close) and prints both; the
-// last line gives the best time of each and their ratio. Not a test: run it
-// through scripts/bench-sim-journal.sh.
+// last line gives the best time of each and their ratio. ITEMS is 1 to
+// MAX_ITEMS, ROUNDS 1 to MAX_ROUNDS (default 3); anything else is refused with
+// the usage (exit 2). A pass that says anything (no selected items, an item
+// outside the workspace) has failed: the bench says so and exits 1. Not a
+// test: run it through scripts/bench-sim-journal.sh.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Dbx32Binding.h"
 #include "MovePass.h"
 
 namespace {
+
+// The vias stand 100 DBU apart from x = 1,000,000 on: the last of MAX_ITEMS
+// stays far inside the workspace through every round's 1 mil moves.
+constexpr long MAX_ITEMS = 10000000;
+constexpr long MAX_ROUNDS = 100;
+
+int Usage() {
+    std::fprintf(stderr, "usage: scripts/bench-sim-journal.sh [ITEMS] [ROUNDS]\n"
+                         "   or: sim_journal_bench DBX32.DLL [ITEMS] [ROUNDS]\n"
+                         "ITEMS: 1 to %ld (default 100000); ROUNDS: 1 to %ld (default 3)\n",
+                 MAX_ITEMS, MAX_ROUNDS);
+    return 2;
+}
+
+// A whole decimal number from 1 to max, digits only.
+bool ReadCount(const char* text, long max, int& count) {
+    long value = 0;
+    if (*text == '\0') return false;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (*c - '0');
+        if (value > max) return false;
+    }
+    if (value < 1) return false;
+    count = static_cast<int>(value);
+    return true;
+}
 
 std::string TempFolder() {
     char base[MAX_PATH];
@@ -27,12 +56,16 @@ std::string TempFolder() {
     return folder;
 }
 
-// A board of n selected vias in a row, far from the edges.
-void WriteBoard(const std::string& path, int n) {
+// A board of n selected vias in a row, far from the edges. False when the
+// file cannot be written whole.
+bool WriteBoard(const std::string& path, int n) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fprintf(f, "workspace 0 0 2000000000 2000000000\n");
-    for (int i = 0; i < n; ++i) std::fprintf(f, "via V%d %d 1000000 fixed=0 selected=1\n", i, 1000000 + i * 100);
-    std::fclose(f);
+    if (!f) return false;
+    bool ok = std::fprintf(f, "workspace 0 0 2000000000 2000000000\n") > 0;
+    for (int i = 0; i < n && ok; ++i) {
+        ok = std::fprintf(f, "via V%d %d 1000000 fixed=0 selected=1\n", i, 1000000 + i * 100) > 0;
+    }
+    return std::fclose(f) == 0 && ok;
 }
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -41,6 +74,7 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
+// The pass's time, or a negative number when the pass said something.
 double Pass(Dbx32Binding& bridge) {
     MoveRequest request;
     request.fromX = "0";
@@ -54,47 +88,64 @@ double Pass(Dbx32Binding& bridge) {
     QueryPerformanceCounter(&start);
     const MoveMessage message = RunMovePass(request, context, bridge);
     QueryPerformanceCounter(&end);
-    if (message.HasMessage()) std::printf("  the pass said: %s\n", message.text);
+    if (message.HasMessage()) {
+        std::fprintf(stderr, "sim_journal_bench: the pass FAILED: it said \"%s\"\n", message.text);
+        return -1.0;
+    }
     return Seconds(start, end);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: sim_journal_bench DBX32.DLL [ITEMS] [ROUNDS]\n");
-        return 2;
+    int items = 100000;
+    int rounds = 3;
+    if (argc < 2 || argc > 4 || (argc > 2 && !ReadCount(argv[2], MAX_ITEMS, items)) ||
+        (argc > 3 && !ReadCount(argv[3], MAX_ROUNDS, rounds))) {
+        return Usage();
     }
-    const int items = argc > 2 ? std::atoi(argv[2]) : 100000;
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     const std::string folder = TempFolder();
     const std::string board = folder + "\\board.txt";
     const std::string journal = folder + "\\journal.txt";
-    WriteBoard(board, items);
     SetEnvironmentVariableA("VECTRIM_SIM_DESIGN", board.c_str());
     SetEnvironmentVariableA("VECTRIM_SIM_LOG", (folder + "\\log.txt").c_str());
 
+    auto removeFiles = [&] {
+        DeleteFileA(journal.c_str());
+        DeleteFileA(board.c_str());
+        DeleteFileA((board + ".tmp").c_str());
+        DeleteFileA((folder + "\\log.txt").c_str());
+        RemoveDirectoryA(folder.c_str());
+    };
     Dbx32Binding bridge(argv[1]);
     if (!bridge.IsAvailable()) {
-        std::fprintf(stderr, "cannot bind %s\n", argv[1]);
+        std::fprintf(stderr, "sim_journal_bench: cannot bind %s\n", argv[1]);
+        removeFiles();
+        return 1;
+    }
+    if (!WriteBoard(board, items)) {
+        std::fprintf(stderr, "sim_journal_bench: cannot write the board %s\n", board.c_str());
+        removeFiles();
         return 1;
     }
     double bestOff = 1e9, bestOn = 1e9;
+    bool failed = false;
     for (int round = 1; round <= rounds; ++round) {
         SetEnvironmentVariableA("VECTRIM_SIM_JOURNAL", nullptr);
         const double off = Pass(bridge);
         SetEnvironmentVariableA("VECTRIM_SIM_JOURNAL", journal.c_str());
         DeleteFileA(journal.c_str());
-        const double on = Pass(bridge);
+        const double on = off < 0.0 ? -1.0 : Pass(bridge);
+        failed = off < 0.0 || on < 0.0;
+        if (failed) break;
         std::printf("round %d: %d items, journal off %.2f s, on %.2f s\n", round, items, off, on);
         std::fflush(stdout);
         bestOff = off < bestOff ? off : bestOff;
         bestOn = on < bestOn ? on : bestOn;
     }
-    std::printf("best: journal off %.2f s, on %.2f s, on/off %.2f\n", bestOff, bestOn, bestOn / bestOff);
-    DeleteFileA(journal.c_str());
-    DeleteFileA(board.c_str());
-    DeleteFileA((folder + "\\log.txt").c_str());
-    RemoveDirectoryA(folder.c_str());
-    return 0;
+    if (!failed) {
+        std::printf("best: journal off %.2f s, on %.2f s, on/off %.2f\n", bestOff, bestOn, bestOn / bestOff);
+    }
+    removeFiles();
+    return failed ? 1 : 0;
 }

@@ -5,12 +5,14 @@
 # over their seeds as ordinary tests (label fuzz); this is for what needs
 # libFuzzer: runs that search, and folding what they found into the seeds.
 #
-#   scripts/fuzz.sh [LIBFUZZER-OPTION...] [TARGET...]
+#   scripts/fuzz.sh [--seeds-only] [-FLAG=VALUE...] [TARGET...]
 #   scripts/fuzz.sh --merge [TARGET...]
 #
-# TARGET is one of those fuzz/CMakeLists.txt lists (default: all). Options are
-# libFuzzer's, given to every target; the default is -runs=20000. For a long
-# run:
+# TARGET is one of those fuzz/CMakeLists.txt lists (default: all). A
+# -FLAG=VALUE is one of libFuzzer's flags (the targets' -help=1 lists them),
+# given to every target; any other option is refused with the usage (exit 2).
+# Unless a run limit is given (-runs=N, -max_total_time=SECONDS), each target
+# runs -runs=20000. For a long run:
 #   scripts/fuzz.sh -max_total_time=600 move_pass
 # Each target starts from its seeds in fuzz/corpus/TARGET, which it only reads,
 # and the inputs it found in earlier runs in build/fuzz/corpus/TARGET, where
@@ -36,6 +38,19 @@ build="$root/build/fuzz"
 # The targets, as fuzz/CMakeLists.txt lists them.
 mapfile -t all_targets <"$build/fuzz/targets.txt"
 
+usage() {
+  echo "usage: scripts/fuzz.sh [--seeds-only] [-FLAG=VALUE...] [TARGET...]"
+  echo "       scripts/fuzz.sh --merge [TARGET...]"
+  echo "FLAG: one of libFuzzer's (-runs=N, -max_total_time=SECONDS, -max_len=N, ...);"
+  echo "without a run limit each target runs -runs=20000."
+  echo "TARGET: ${all_targets[*]}"
+}
+refuse() {
+  echo "fuzz: $1" >&2
+  usage >&2
+  exit 2
+}
+
 options=()
 targets=()
 seeds_only=0
@@ -44,7 +59,11 @@ for arg in "$@"; do
   case "$arg" in
     --seeds-only) seeds_only=1 ;;
     --merge) merge=1 ;;
-    -*) options+=("$arg") ;;
+    -h | --help) usage; exit 0 ;;
+    # libFuzzer takes its flags strictly as -name=value, and only warns, in
+    # the target's log, of a flag it does not know (then runs on without it).
+    -[a-z]*=*) options+=("$arg") ;;
+    -*) refuse "unknown option $arg (libFuzzer's flags are -name=value)" ;;
     *)
       if [[ " ${all_targets[*]} " != *" $arg "* ]]; then
         echo "fuzz: no target $arg (targets: ${all_targets[*]})" >&2
@@ -54,16 +73,32 @@ for arg in "$@"; do
   esac
 done
 if [ "$merge" = 1 ] && { [ "$seeds_only" = 1 ] || [ "${#options[@]}" -gt 0 ]; }; then
-  echo "fuzz: --merge takes targets only" >&2
-  exit 2
+  refuse "--merge takes targets only"
 fi
 [ "${#targets[@]}" -gt 0 ] || targets=("${all_targets[@]}")
-[ "${#options[@]}" -gt 0 ] || options=(-runs=20000)
+limit=0
+for arg in "${options[@]}"; do
+  case "$arg" in -runs=* | -max_total_time=*) limit=1 ;; esac
+done
+[ "$limit" = 1 ] || options=(-runs=20000 "${options[@]}")
 
 # The build's output only when it fails.
 if ! out="$(cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" 2>&1)"; then
   printf '%s\n' "$out" >&2
   exit 1
+fi
+
+# The flags this libFuzzer knows, as its help lists them (" name  default  what").
+if [ "${#options[@]}" -gt 0 ]; then
+  known="$("$build/fuzz/fuzz_${targets[0]}" -help=1 2>&1 | sed -n 's/^ \([a-z_][a-z_0-9]*\)[[:space:]].*/\1/p')" || :
+  if [ -z "$known" ]; then
+    echo "fuzz: build/fuzz/fuzz/fuzz_${targets[0]} -help=1 lists no flags" >&2
+    exit 1
+  fi
+  for arg in "${options[@]}"; do
+    name="${arg%%=*}"
+    grep -qxF -- "${name#-}" <<<"$known" || refuse "libFuzzer has no flag $name"
+  done
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"

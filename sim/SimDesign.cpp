@@ -59,6 +59,17 @@ std::string Quoted(const std::string& s) {
     return "\"" + s.substr(0, QUOTED_PREFIX) + "\"...";
 }
 
+// A character of a word in a message: itself where it is printable ASCII,
+// else its code, since a byte of a multi-byte character alone (0xC3 of
+// UTF-8's "é") is no text a terminal or log can show.
+std::string CharacterText(char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) return std::string("the character '") + c + "'";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "the byte 0x%02X", byte);
+    return buf;
+}
+
 // A decimal integer: an optional "-" and one or more ASCII digits.
 bool ParseInt32(const std::string& field, const char* what, int32_t& value, std::string& why) {
     std::size_t i = 0;
@@ -218,8 +229,8 @@ private:
         item.name = f[1];
         for (char c : item.name) {
             if (!IsNameChar(c)) {
-                return Fail(number, "name " + Quoted(item.name) + " has the character '" + std::string(1, c) +
-                                        "'; names use letters, digits and _ - + . /");
+                return Fail(number, "name " + Quoted(item.name) + " has " + CharacterText(c) +
+                                        "; names use letters, digits and _ - + . /");
             }
         }
         static const char* const coordNames[2][4] = {{"x", "y"}, {"x1", "y1", "x2", "y2"}};

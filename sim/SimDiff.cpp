@@ -2,6 +2,7 @@
 #include "SimDiff.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vsim {
@@ -14,6 +15,53 @@ std::string RectText(const Rect& r) {
     return std::to_string(r.x0) + " " + std::to_string(r.y0) + " " + std::to_string(r.x1) + " " + std::to_string(r.y1);
 }
 
+// The design's items by name, each name at its first item (as
+// Design::FindItem finds it), so that a diff takes time in proportion to the
+// items rather than to their square: an open-addressing table of item
+// indexes, twice the items or more, with each slot's hash beside it so that
+// only a likely match compares names. The names stay the design's own.
+class NameIndex {
+public:
+    explicit NameIndex(const Design& design) : m_items(design.items) {
+        std::size_t size = 16;
+        while (size < 2 * m_items.size()) size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const std::size_t hash = Hash(m_items[i].name);
+            std::size_t at = hash & m_mask;
+            while (m_slots[at].item != EMPTY &&
+                   !(m_slots[at].hash == hash && m_items[m_slots[at].item].name == m_items[i].name)) {
+                at = (at + 1) & m_mask;
+            }
+            if (m_slots[at].item == EMPTY) m_slots[at] = Slot{hash, static_cast<uint32_t>(i)};
+        }
+    }
+
+    int Find(const std::string& name) const {  // index or -1
+        const std::size_t hash = Hash(name);
+        for (std::size_t at = hash & m_mask; m_slots[at].item != EMPTY; at = (at + 1) & m_mask) {
+            if (m_slots[at].hash == hash && m_items[m_slots[at].item].name == name) {
+                return static_cast<int>(m_slots[at].item);
+            }
+        }
+        return -1;
+    }
+
+private:
+    static constexpr uint32_t EMPTY = UINT32_MAX;
+    struct Slot {
+        std::size_t hash = 0;
+        uint32_t item = EMPTY;
+    };
+
+    static std::size_t Hash(const std::string& name) { return std::hash<std::string>()(name); }
+
+    const std::vector<Item>& m_items;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
 }  // namespace
 
 DesignDiff DiffDesigns(const Design& before, const Design& after) {
@@ -25,8 +73,10 @@ DesignDiff DiffDesigns(const Design& before, const Design& after) {
         line("workspace changed: " + RectText(before.workspace) + " -> " + RectText(after.workspace));
         diff.different = true;
     }
+    const NameIndex beforeNames(before);
+    const NameIndex afterNames(after);
     for (const Item& b : before.items) {
-        const int found = after.FindItem(b.name);
+        const int found = afterNames.Find(b.name);
         if (found < 0) {
             line("removed " + Label(b));
             ++removed;
@@ -66,7 +116,7 @@ DesignDiff DiffDesigns(const Design& before, const Design& after) {
         if (!didMove && what.empty()) ++unchanged;
     }
     for (const Item& a : after.items) {
-        if (before.FindItem(a.name) < 0) {
+        if (beforeNames.Find(a.name) < 0) {
             line("added " + Label(a));
             ++added;
         }

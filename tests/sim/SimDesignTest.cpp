@@ -185,6 +185,8 @@ TEST(SimDesignFile, MalformedFilesNameTheLineAndWhy) {
         {ws + "via V1 1 1 selected=0 fixed=0\n", 2, "expected fixed=0 or fixed=1, found \"selected=0\""},
         {ws + "via V1 1 1 fixed=0 selected=yes\n", 2, "expected selected=0 or selected=1"},
         {ws + "via R%1 1 1 fixed=0 selected=0\n", 2, "name \"R%1\" has the character '%'"},
+        {ws + "via R\xC3\xA9 1 1 fixed=0 selected=0\n", 2, "name \"R\xC3\xA9\" has the byte 0xC3; names use"},
+        {ws + "via R\xE9 1 1 fixed=0 selected=0\n", 2, "name \"R\xE9\" has the byte 0xE9; names use"},
         {ws + "via V1 1 1 fixed=0 selected=0\n\nvia V1 2 2 fixed=0 selected=0\n", 4,
          "duplicate name \"V1\" (first on line 2)"},
         {ws + "via V1 1001 0 fixed=0 selected=0\n", 2, "point (1001, 0) of \"V1\" lies outside the workspace"},

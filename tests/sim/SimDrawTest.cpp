@@ -176,3 +176,23 @@ TEST(SimDiff, ReportsMovesInDbuAndMilsAndOtherChanges) {
     EXPECT_FALSE(same.different);
     EXPECT_EQ(same.report, "0 moved, 5 unchanged\n");
 }
+
+// A design built in code may give two items one name: each item of the other
+// design is matched with the first of them, as Design::FindItem finds it.
+TEST(SimDiff, MatchesARepeatedNameWithItsFirstItem) {
+    Design before = Parse("workspace 0 0 2540000 2540000\n");
+    Design after = before;
+    auto via = [](const char* name, int32_t x) {
+        Item item;
+        item.kind = ItemKind::Via;
+        item.name = name;
+        item.points[0] = {x, 0};
+        return item;
+    };
+    before.items = {via("A", 0), via("B", 0), via("A", 2540)};
+    after.items = {via("B", 254), via("A", 0), via("A", 5080)};
+    EXPECT_EQ(DiffDesigns(before, after).report,
+              "moved B (via) by dx=254 dy=0 DBU = dx=0.1 dy=0 mil\n"
+              "moved A (via) by dx=-2540 dy=0 DBU = dx=-1 dy=0 mil\n"
+              "2 moved, 1 unchanged\n");
+}
