@@ -17,7 +17,5 @@ struct DbxCall {
     const char* text = nullptr;           // TOpenDesign's kind, TCloseDesign's text
     int32_t dx = 0, dy = 0;               // the four move calls
     DbxItem* item = nullptr;              // the two fetches and TMoveItem
-    DbxComponent* component = nullptr;    // TMoveComponent
-    DbxLine* line = nullptr;              // TMoveLine
-    DbxVia* via = nullptr;                // TMoveVia
+    void* part = nullptr;                 // a kind's own move: the part of DbxItem it was handed
 };

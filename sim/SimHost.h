@@ -48,8 +48,8 @@ enum SimStatus : int32_t {
 };
 
 // What the bridge writes into the bridge-owned bytes of a record it fills: at
-// the start of DbxItem::bridgeData0 and of bridgeData0 of each of the three
-// parts, so that a move call given only a part finds its item.
+// the start of DbxItem::bridgeData0 and of bridgeData0 of each part
+// (DBX_ITEM_PARTS), so that a move call given only a part finds its item.
 struct RecordTag {
     static constexpr uint32_t MAGIC = 0x54495356;  // "VSIT"
     uint32_t magic = MAGIC;
