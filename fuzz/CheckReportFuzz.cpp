@@ -3,7 +3,7 @@
 // with exactly one TCloseDesign, its last call, also when TOpenDesign failed;
 // it walks the whole selection and counts each item by the kind and fixed
 // flag the move pass reads; and the report is written without fault.
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +26,7 @@ std::string RunCheck(DbxBridge& bridge, DesignFacts& facts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    FuzzedDataProvider data(bytes, size);
+    FuzzDraws data(bytes, size);
     FuzzedScript script(data);
     RecordingBridge bridge(script);
     DesignFacts facts;

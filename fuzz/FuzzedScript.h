@@ -11,7 +11,7 @@
 // fetch ends the selection, so any input gives a finite pass.
 #pragma once
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,7 +33,7 @@ public:
 
     std::vector<Fetched> fetched;
 
-    explicit FuzzedScript(FuzzedDataProvider& data) : m_data(data) {}
+    explicit FuzzedScript(FuzzDraws& data) : m_data(data) {}
 
     int32_t Answer(DbxOperation) override { return Status(); }
 
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    FuzzedDataProvider& m_data;
+    FuzzDraws& m_data;
 
     int32_t Status() {
         if (m_data.remaining_bytes() == 0) return 0;

@@ -13,7 +13,7 @@
 //     or a fixed one when filtering by kind, is never moved;
 //   - the message is the one the decision gives for the first refusal, or the
 //     end of the selection.
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 #include <cstdint>
 #include <cstring>
@@ -32,7 +32,7 @@
 
 namespace {
 
-int32_t Toggle(FuzzedDataProvider& data) {
+int32_t Toggle(FuzzDraws& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
     if (pick < 96) return 0;
     if (pick < 160) return 1;
@@ -40,7 +40,7 @@ int32_t Toggle(FuzzedDataProvider& data) {
     return data.ConsumeIntegral<int32_t>();
 }
 
-int32_t Units(FuzzedDataProvider& data) {
+int32_t Units(FuzzDraws& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
     if (pick < 112) return UNITS_MILS;
     if (pick < 224) return UNITS_MM;
@@ -48,7 +48,7 @@ int32_t Units(FuzzedDataProvider& data) {
     return data.ConsumeIntegral<int32_t>();
 }
 
-FormState Form(FuzzedDataProvider& data) {
+FormState Form(FuzzDraws& data) {
     FormState form;
     // Mostly short texts, as the edits hold; any length now and then.
     std::string* const texts[] = {&form.m_strFromX, &form.m_strFromY, &form.m_strToX, &form.m_strToY};
@@ -145,7 +145,7 @@ const char* RefusalText(DbxOperation op) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    FuzzedDataProvider data(bytes, size);
+    FuzzDraws data(bytes, size);
     const FormState form = Form(data);
     FuzzedScript script(data);
     RecordingBridge bridge(script);

@@ -127,5 +127,30 @@ class MakeSeeds(unittest.TestCase):
         self.assertEqual(os.listdir(self.tmp), [])
 
 
+@unittest.skipUnless(len(REPLAYS) == 2, 'no replay programs given')
+class ReplayProgram(unittest.TestCase):
+    """A replay program ends with status 2 where it has nothing to replay."""
+
+    def test_nothing_to_replay_is_status_2(self):
+        work = tempfile.mkdtemp(prefix='replay-')
+        self.addCleanup(shutil.rmtree, work)
+        empty = os.path.join(work, 'empty')
+        os.mkdir(empty)
+        seed = os.path.join(work, 'seed')
+        with open(seed, 'wb') as f:
+            f.write(b'')
+        cases = [('no input', [], 'no input'),
+                 ('an empty folder', [empty], 'no input in'),
+                 ('an empty folder beside an input', [seed, empty], 'no input in'),
+                 ('a missing file', [os.path.join(work, 'missing')], 'cannot read')]
+        for name, args, message in cases:
+            with self.subTest(name):
+                result = subprocess.run([REPLAYS[1]] + args, capture_output=True, text=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+        result = subprocess.run([REPLAYS[1], seed], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
 if __name__ == '__main__':
     unittest.main(argv=sys.argv[:1])
