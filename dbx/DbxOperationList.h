@@ -1,4 +1,4 @@
-// The eight Dbx32.dll operations, declared once.
+// The Dbx32.dll operations, declared once.
 //
 // DBX_OPERATIONS(X) expands X once per operation, in the order of the
 // DbxOperation enumeration:

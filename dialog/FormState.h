@@ -1,6 +1,7 @@
-// The main dialog's exchanged data: four coordinate texts, four kind toggles
-// and the unit index, in the order of the dialog's data exchange; and the
-// Move request they stand for. Portable: tested natively.
+// The main dialog's exchanged data: four coordinate texts, the kind toggles
+// (All Items, then one for each kind) and the unit index, in the order of the
+// dialog's data exchange; and the Move request they stand for. Portable:
+// tested natively.
 #pragma once
 
 #include <cstdint>

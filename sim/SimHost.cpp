@@ -1,4 +1,4 @@
-// The eight design-bridge operations of the simulated host.
+// The design-bridge operations of the simulated host (dbx/DbxOperationList.h).
 #include "SimHost.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
-// The simulated host editor behind our own Dbx32.dll: the eight design-bridge
-// operations over designs read from design files.
+// The simulated host editor behind our own Dbx32.dll: the design-bridge
+// operations of dbx/DbxOperationList.h over designs read from design files.
 //
 // Portable C++17: the Windows DLL forwards its exports to one SimHost, and the
 // native tests drive the same code directly. Each TOpenDesign reads the design

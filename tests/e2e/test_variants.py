@@ -1,7 +1,7 @@
 """Vectrim.exe and vectrim-check.exe with the simulated host's Dbx32.dll
 built in the ways other compilers and settings build it: stdcall or cdecl,
 plain or decorated export names, and libraries that each lack one of the
-eight operations."""
+operations of dbx/DbxOperationList.h."""
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (DBU_PER_MIL, IDC_TO_X, IDC_TO_Y, CONNECTION_CAPTION, CONNECTION_TEXT,
@@ -55,7 +55,7 @@ class HostBuildTest(e2e.VectrimTestCase):
             self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
 
     def test_library_lacking_an_operation_gives_the_connection_error(self):
-        # A build without each of the eight in turn: the binding must judge
+        # A build without each of the operations in turn: the binding must judge
         # every operation, not the last one found or tried.
         for missing, _ in OPERATIONS:
             with self.subTest(missing):

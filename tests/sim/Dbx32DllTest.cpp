@@ -243,7 +243,7 @@ TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
     EXPECT_TRUE(Contains(ReadLines(journal), "log TOpenDesign: " + design + ":3:"));
 }
 
-// VECTRIM_SIM_CALL_DELAY_MS holds up each of the eight operations, the
+// VECTRIM_SIM_CALL_DELAY_MS holds up each of the operations of dbx/DbxOperationList.h, the
 // fetches, the open and the close as well as the moves, and a refused call as
 // well as one that succeeds. Only lower bounds are checked: the delay is a
 // sleep, which a loaded machine can lengthen but not shorten.
@@ -381,7 +381,7 @@ TEST(Dbx32DllVariants, EachBuildIsBoundAndCalledInItsConvention) {
     ClearEnv("VECTRIM_SIM_LOG");
 }
 
-// A build that lacks any one of the eight operations is loaded but not bound:
+// A build that lacks any one of the operations of dbx/DbxOperationList.h is loaded but not bound:
 // no call reaches it, and the binding names every operation it found.
 TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
     simtest::TempFolder folder;

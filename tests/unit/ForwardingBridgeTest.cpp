@@ -1,4 +1,4 @@
-// The base of bridge decorators: each of the eight calls reaches the next
+// The base of bridge decorators: each of the operations of dbx/DbxOperationList.h reaches the next
 // bridge with its arguments unchanged, the hook sees it once afterwards with
 // the next bridge's result, and the hook's value is what the caller gets.
 #include <gtest/gtest.h>
