@@ -3,13 +3,17 @@ built in the ways other compilers and settings build it: stdcall or cdecl,
 plain or decorated export names, and libraries that each lack one of the
 operations of dbx/DbxOperationList.h."""
 
+import os
+import sys
+
 import vectrim_e2e as e2e
 from vectrim_e2e import (DBU_PER_MIL, IDC_TO_X, IDC_TO_Y, CONNECTION_CAPTION, CONNECTION_TEXT,
                          FIXED_ITEMS_TEXT)
 
-OPERATIONS = (("TOpenDesign", 16), ("TCloseDesign", 8), ("TGetFirstSelectedItem", 8),
-              ("TGetNextSelectedItem", 8), ("TMoveItem", 16), ("TMoveComponent", 16),
-              ("TMoveLine", 16), ("TMoveVia", 16))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import operation_list  # noqa: E402
+
+OPERATIONS = operation_list.operations()
 CALLED_BY_CHECK = ("TOpenDesign", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem")
 
 # Build folder, export name of each operation, calling convention.

@@ -21,8 +21,6 @@ using simtest::WriteFile;
 
 namespace {
 
-const char* const NAMES[] = {"TOpenDesign",      "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
-                             "TMoveItem",        "TMoveComponent", "TMoveLine",           "TMoveVia"};
 
 // The DLL bound by the program's own binding, as Vectrim.exe binds it, but
 // from the given path; the module handle is kept for looking at the exports.
@@ -118,7 +116,9 @@ protected:
 }  // namespace
 
 TEST_F(Dbx32Dll, ExportsThePlainNamesOnly) {
-    for (const char* name : NAMES) {
+    // Each operation's name, as dbx_operations_tests pins it.
+    for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+        const char* name = DbxOperationName(static_cast<DbxOperation>(i));
         EXPECT_NE(GetProcAddress(dll.module, name), nullptr) << name;
         EXPECT_EQ(GetProcAddress(dll.module, ("_" + std::string(name) + "@16").c_str()), nullptr) << name;
     }

@@ -12,10 +12,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import operation_list  # noqa: E402
 import pe_image  # noqa: E402
 
-EXPORTS = ["SimLoadErrorMode", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
-           "TMoveComponent", "TMoveItem", "TMoveLine", "TMoveVia", "TOpenDesign"]
+EXPORTS = sorted(["SimLoadErrorMode"] + [name for name, _ in operation_list.operations()])
 IMPORTS = ["KERNEL32.DLL", "MSVCRT.DLL"]
 
 
