@@ -2,7 +2,7 @@
 // the bridge without moving anything, and the report it prints.
 //
 // The tool answers the question a user has when Vectrim says it cannot
-// connect: which Dbx32.dll is loaded, does it have all eight operations and
+// connect: which Dbx32.dll is loaded, does it have all the operations of dbx/DbxOperationList.h and
 // under what names, in which calling convention do they run, does a design
 // attach, and what would a Move do with the current selection.
 #pragma once
@@ -27,7 +27,7 @@ struct LibraryFacts {
     std::string exportName[DBX_OPERATION_COUNT];      // empty: not found under any form
     DbxConvention convention[DBX_OPERATION_COUNT] = {};
 
-    // Loaded, with all eight operations found.
+    // Loaded, with every operation of dbx/DbxOperationList.h found.
     bool Bound() const;
 };
 
@@ -86,7 +86,7 @@ std::vector<std::string> DllSearchFolders(const std::string& programFolder, cons
 // for. Printed before any call into the library.
 std::string FormatLibrary(const LibraryFacts& library);
 
-// The eight operations: export name found (or the names tried) and the
+// The operations of dbx/DbxOperationList.h: export name found (or the names tried) and the
 // convention seen. For a library that lacks an operation, says that Vectrim
 // cannot use it.
 std::string FormatOperations(const LibraryFacts& library);
@@ -99,6 +99,6 @@ std::string FormatDesign(const DesignFacts& design);
 constexpr int CHECK_ATTACHED = 0;      // a design attached
 constexpr int CHECK_NOT_ATTACHED = 1;  // the library is fine, TOpenDesign failed
 constexpr int CHECK_NO_LIBRARY = 2;    // Dbx32.dll was not found or could not be loaded
-constexpr int CHECK_INCOMPLETE = 3;    // Dbx32.dll lacks one of the eight operations
+constexpr int CHECK_INCOMPLETE = 3;    // Dbx32.dll lacks one of the operations
 
 int CheckExitCode(const LibraryFacts& library, const DesignFacts* design);

@@ -1,4 +1,4 @@
-// The eight operations, each handed to the one handler.
+// The operations of DbxOperationList.h, each handed to the one handler.
 #include "CallHandlerBridge.h"
 
 #define DBX_HANDLE(name, op, parameters, arguments, journal) \

@@ -1,5 +1,5 @@
 // The base of bridges that answer calls themselves rather than pass them on:
-// each of the eight operations hands its call, as a DbxCall with its
+// each of the operations of DbxOperationList.h hands its call, as a DbxCall with its
 // arguments, to one handler, whose value is the call's result.
 //
 // A bridge that tells the operations apart by their DbxOperation (the check

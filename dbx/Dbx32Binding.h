@@ -1,9 +1,9 @@
-// Binds the eight operations of the host editor's Dbx32.dll at run time.
+// Binds the operations (DbxOperationList.h) of the host editor's Dbx32.dll at run time.
 //
 // The library is loaded by name when the binding is constructed. Each
 // operation is looked up under its plain exported name or, failing that,
 // under the decorated forms compilers give exports (DbxExportCandidates). If
-// the library, or any one of the eight under every form, is missing, the
+// the library, or any one of its operations under every form, is missing, the
 // bridge is unavailable: TOpenDesign then fails, which the program reports
 // as a lost connection to the host, and the other operations fail without
 // touching their arguments. The program never gets the system loader's error
@@ -30,10 +30,10 @@ public:
     Dbx32Binding(const Dbx32Binding&) = delete;
     Dbx32Binding& operator=(const Dbx32Binding&) = delete;
 
-    // True when the library is loaded and all eight operations were found.
+    // True when the library is loaded and every operation was found.
     bool IsAvailable() const { return m_available; }
 
-    // The library was loaded (whether or not it has all eight operations).
+    // The library was loaded (whether or not it has every operation).
     bool IsLoaded() const { return m_module != nullptr; }
     // The full path of the loaded library; empty when none was loaded.
     std::string LibraryPath() const;

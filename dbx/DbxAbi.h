@@ -1,4 +1,4 @@
-// The signatures of the eight Dbx32.dll operations, in the form the host's
+// The signatures of the Dbx32.dll operations of DbxOperationList.h, in the form the host's
 // library is usually built: plain export names (no decoration) and the
 // __stdcall convention. Every argument is 32 bits wide on the 32-bit target
 // and every result is a 32-bit status, 0 for success.

@@ -1,4 +1,4 @@
-// The eight design-bridge operations as the program calls them.
+// The design-bridge operations of DbxOperationList.h as the program calls them.
 //
 // The move pass and the dialog talk to the host only through this interface:
 // on Windows it is bound to Dbx32.dll, in the tests to the stand-in bridge

@@ -1,4 +1,4 @@
-// One call of the eight operations as it was made: the operation and its
+// One call of the operations of DbxOperationList.h as it was made: the operation and its
 // arguments, as the bridge bases (ForwardingBridge, CallHandlerBridge) hand it
 // to their one hook.
 #pragma once
@@ -15,9 +15,7 @@ struct DbxCall {
     DbxContext* context = nullptr;
     int32_t mode = 0, version = 0;        // TOpenDesign
     const char* text = nullptr;           // TOpenDesign's kind, TCloseDesign's text
-    int32_t dx = 0, dy = 0;               // the four move calls
+    int32_t dx = 0, dy = 0;               // the move calls
     DbxItem* item = nullptr;              // the two fetches and TMoveItem
-    DbxComponent* component = nullptr;    // TMoveComponent
-    DbxLine* line = nullptr;              // TMoveLine
-    DbxVia* via = nullptr;                // TMoveVia
+    void* part = nullptr;                 // a kind's own move: the part of DbxItem it was handed
 };

@@ -1,4 +1,4 @@
-// The eight Dbx32.dll operations, declared once.
+// The Dbx32.dll operations, declared once.
 //
 // DBX_OPERATIONS(X) expands X once per operation, in the order of the
 // DbxOperation enumeration:
@@ -44,15 +44,15 @@
     X(TMoveComponent, DBX_OP_MOVE_COMPONENT,                                                           \
       (DbxContext* context, int32_t dx, int32_t dy, DbxComponent* component),                          \
       (context, dx, dy, component),                                                                    \
-      (call.context = context, call.dx = dx, call.dy = dy, call.component = component))                \
+      (call.context = context, call.dx = dx, call.dy = dy, call.part = component))                     \
     X(TMoveLine, DBX_OP_MOVE_LINE,                                                                     \
       (DbxContext* context, int32_t dx, int32_t dy, DbxLine* line),                                    \
       (context, dx, dy, line),                                                                         \
-      (call.context = context, call.dx = dx, call.dy = dy, call.line = line))                          \
+      (call.context = context, call.dx = dx, call.dy = dy, call.part = line))                          \
     X(TMoveVia, DBX_OP_MOVE_VIA,                                                                       \
       (DbxContext* context, int32_t dx, int32_t dy, DbxVia* via),                                      \
       (context, dx, dy, via),                                                                          \
-      (call.context = context, call.dx = dx, call.dy = dy, call.via = via))
+      (call.context = context, call.dx = dx, call.dy = dy, call.part = via))
 
 // The enumerator of each operation, for DBX_OPERATIONS.
 #define DBX_OPERATION_ENUMERATOR(name, operation, parameters, arguments, journal) operation,

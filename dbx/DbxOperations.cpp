@@ -1,4 +1,4 @@
-// The eight operations' names, argument counts and export name forms.
+// The operations' names, argument counts and export name forms.
 #include "DbxOperations.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// The eight Dbx32.dll operations as the binding finds and calls them: their
+// The Dbx32.dll operations of DbxOperationList.h as the binding finds and calls them: their
 // names and argument counts, the export names a build of the library may
 // give them, and the calling convention a call turns out to use.
 //

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Item kind codes found in DbxItem::itemType.
 constexpr int32_t DBX_ITEM_VIA = 4;
@@ -62,3 +63,55 @@ static_assert(offsetof(DbxItem, via) == 9492, "DbxVia at byte 9492");
 static_assert(offsetof(DbxComponent, isFixed) == 720, "component isFixed at 720");
 static_assert(offsetof(DbxLine, isFixed) == 56, "line isFixed at 56");
 static_assert(offsetof(DbxVia, isFixed) == 48, "via isFixed at 48");
+
+// The parts of DbxItem that each belong to one item kind: the kind's code,
+// the part's member, its place and size in the record, and where its isFixed
+// is in the part. Whatever fills or reads records by kind without the move
+// pass's table (the simulated host, the stand-in bridge of the tests, the
+// fuzz targets' script, the DLL test) reads this list; a kind without a part
+// here (text) has no fixed flag of its own. The offsets are those the
+// static_asserts above fix.
+struct DbxItemPart {
+    int32_t itemType;
+    const char* member;       // "component"
+    std::size_t offset;       // of the part in DbxItem
+    std::size_t size;
+    std::size_t fixedOffset;  // of isFixed in the part
+};
+
+#define DBX_ITEM_PART(itemType, member)                                                   \
+    DbxItemPart {                                                                         \
+        itemType, #member, offsetof(DbxItem, member), sizeof(DbxItem::member),            \
+            offsetof(decltype(DbxItem::member), isFixed)                                  \
+    }
+
+inline constexpr DbxItemPart DBX_ITEM_PARTS[] = {
+    DBX_ITEM_PART(DBX_ITEM_COMPONENT, component),
+    DBX_ITEM_PART(DBX_ITEM_LINE, line),
+    DBX_ITEM_PART(DBX_ITEM_VIA, via),
+};
+
+#undef DBX_ITEM_PART
+
+// The part of a kind's items, or nullptr for a kind without one.
+inline const DbxItemPart* DbxPartOf(int32_t itemType) {
+    for (const DbxItemPart& part : DBX_ITEM_PARTS) {
+        if (part.itemType == itemType) return &part;
+    }
+    return nullptr;
+}
+
+// The first byte of a part in a record; its first bridge-owned bytes.
+inline uint8_t* DbxPartBytes(DbxItem& item, const DbxItemPart& part) {
+    return reinterpret_cast<uint8_t*>(&item) + part.offset;
+}
+
+inline int32_t DbxPartFixed(const DbxItem& item, const DbxItemPart& part) {
+    int32_t fixed;
+    std::memcpy(&fixed, reinterpret_cast<const uint8_t*>(&item) + part.offset + part.fixedOffset, sizeof fixed);
+    return fixed;
+}
+
+inline void DbxSetPartFixed(DbxItem& item, const DbxItemPart& part, int32_t fixed) {
+    std::memcpy(DbxPartBytes(item, part) + part.fixedOffset, &fixed, sizeof fixed);
+}

@@ -1,4 +1,4 @@
-// The eight operations forwarded, each followed by the one hook.
+// The operations of DbxOperationList.h forwarded, each followed by the one hook.
 #include "ForwardingBridge.h"
 
 #define DBX_FORWARD(name, op, parameters, arguments, journal)                 \

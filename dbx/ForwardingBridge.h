@@ -2,7 +2,7 @@
 // bridge, and after it returns one hook sees the call and its result.
 //
 // A decorator (the dialog's painting bridge, the tests' recording bridge)
-// overrides AfterCall only; the eight operations are forwarded here, once.
+// overrides AfterCall only; the operations of DbxOperationList.h are forwarded here, once.
 #pragma once
 
 #include <cstdint>

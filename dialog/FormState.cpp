@@ -25,8 +25,6 @@ MoveRequest ReadMoveRequest(const FormState& form) {
     request.toY = form.m_strToY;
     request.unit = UnitOfIndex(form.m_nUnits);
     request.allItems = Chosen(form.m_nAllItems);
-    request.kinds.components = Chosen(form.m_nComponents);
-    request.kinds.linesWires = Chosen(form.m_nLinesWires);
-    request.kinds.vias = Chosen(form.m_nVias);
+    for (const KindToggle& kind : KIND_TOGGLES) request.kinds.*kind.chosen = Chosen(form.*kind.toggle);
     return request;
 }

@@ -1,6 +1,7 @@
-// The main dialog's exchanged data: four coordinate texts, four kind toggles
-// and the unit index, in the order of the dialog's data exchange; and the
-// Move request they stand for. Portable: tested natively.
+// The main dialog's exchanged data: four coordinate texts, the kind toggles
+// (All Items, then one for each kind) and the unit index, in the order of the
+// dialog's data exchange; and the Move request they stand for. Portable:
+// tested natively.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,26 @@ struct FormState {
     // the dialog's initialisation sets it.
     int32_t m_nUnits = -1;
 };
+
+// The kind toggles: the member of each, and the request's member it sets
+// (MoveKinds, one for each row of ITEM_KINDS).
+struct KindToggle {
+    int32_t FormState::*toggle;
+    bool MoveKinds::*chosen;
+};
+inline constexpr KindToggle KIND_TOGGLES[] = {
+    {&FormState::m_nComponents, &MoveKinds::components},
+    {&FormState::m_nLinesWires, &MoveKinds::linesWires},
+    {&FormState::m_nVias, &MoveKinds::vias},
+};
+
+// The toggle member of the kind whose request member is chosen.
+constexpr int32_t FormState::*ToggleOf(bool MoveKinds::*chosen) {
+    for (const KindToggle& kind : KIND_TOGGLES) {
+        if (kind.chosen == chosen) return kind.toggle;
+    }
+    return nullptr;
+}
 
 // The radio index of a unit's button.
 constexpr int32_t UnitIndex(CoordinateUnit unit) { return static_cast<int32_t>(unit); }

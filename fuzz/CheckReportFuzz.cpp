@@ -3,9 +3,9 @@
 // with exactly one TCloseDesign, its last call, also when TOpenDesign failed;
 // it walks the whole selection and counts each item by the kind and fixed
 // flag the move pass reads; and the report is written without fault.
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
-#include <algorithm>
+#include <map>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +13,7 @@
 #include "DbxAbi.h"
 #include "FuzzCheck.h"
 #include "FuzzedScript.h"
+#include "ItemKinds.h"
 #include "RecordingBridge.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string RunCheck(DbxBridge& bridge, DesignFacts& facts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    FuzzedDataProvider data(bytes, size);
+    FuzzDraws data(bytes, size);
     FuzzedScript script(data);
     RecordingBridge bridge(script);
     DesignFacts facts;
@@ -64,23 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         FUZZ_REQUIRE(facts.anySelected == (calls[1].result == 0), "anySelected is wrong");
     }
 
-    // Items and fixed items of each kind, then the others.
-    int want[7] = {};
+    // Items and fixed items of each kind of ITEM_KINDS, then the others: each
+    // item counts under its code, fixed when the flag drawn for its part is.
+    std::map<int32_t, SelectionCounts::Kind> drawn;
     for (const FuzzedScript::Fetched& item : script.fetched) {
-        switch (item.itemType) {
-        case DBX_ITEM_COMPONENT: ++want[0], want[1] += item.componentFixed != 0; break;
-        case DBX_ITEM_LINE: ++want[2], want[3] += item.lineFixed != 0; break;
-        case DBX_ITEM_VIA: ++want[4], want[5] += item.viaFixed != 0; break;
-        default: ++want[6]; break;
-        }
+        ++drawn[item.itemType].items;
+        drawn[item.itemType].fixed += item.fixed != 0 ? 1 : 0;
     }
     const SelectionCounts& c = facts.counts;
-    const int got[7] = {c.Of(DBX_ITEM_COMPONENT).items, c.Of(DBX_ITEM_COMPONENT).fixed, c.Of(DBX_ITEM_LINE).items,
-                        c.Of(DBX_ITEM_LINE).fixed,      c.Of(DBX_ITEM_VIA).items,       c.Of(DBX_ITEM_VIA).fixed,
-                        c.other};
-    FUZZ_REQUIRE(std::equal(got, got + 7, want),
-                 "counts %d/%d %d/%d %d/%d %d, the selection holds %d/%d %d/%d %d/%d %d", got[0], got[1], got[2],
-                 got[3], got[4], got[5], got[6], want[0], want[1], want[2], want[3], want[4], want[5], want[6]);
+    int others = static_cast<int>(script.fetched.size());
+    for (const ItemKind& kind : ITEM_KINDS) {
+        const SelectionCounts::Kind& got = c.Of(kind.itemType);
+        const SelectionCounts::Kind& want = drawn[kind.itemType];
+        FUZZ_REQUIRE(got.items == want.items && got.fixed == want.fixed,
+                     "%s counted %d (%d fixed), the selection holds %d (%d fixed)", kind.label, got.items, got.fixed,
+                     want.items, want.fixed);
+        others -= want.items;
+    }
+    FUZZ_REQUIRE(c.other == others, "%d other items counted, the selection holds %d", c.other, others);
     const std::string closing = "TCloseDesign: called once (status " + std::to_string(facts.closeStatus) + ")\n";
     FUZZ_REQUIRE(report.size() >= closing.size() && report.compare(report.size() - closing.size(), closing.size(),
                                                                    closing) == 0,

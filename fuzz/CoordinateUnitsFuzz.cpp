@@ -4,9 +4,9 @@
 // reference reading of the same text: the longest prefix of the grammar in
 // CoordinateUnits.cpp, found here by a scanner of its own, handed to the C
 // library's strtod (correctly rounded, in the "C" locale) and narrowed to a
-// float. Then, in either unit, the value's whole number of DBU (std::round of
+// float. Then, in each unit, the value's whole number of DBU (std::round of
 // the exact product: halves away from zero) either fits a signed 32-bit
-// integer, and MilsToDbu / MmToDbu give it and a move pass from 0 to the text
+// integer, and UnitToDbu gives it and a move pass from 0 to the text
 // moves by it, or it does not, and the pass refuses with "Coordinates out of
 // range!" before any bridge call (while the conversion itself wraps as
 // CoordinateUnits.h says).
@@ -63,13 +63,25 @@ float ReferenceReading(std::string_view text) {
     return static_cast<float>(std::strtod(number.c_str(), nullptr));
 }
 
+// DBU per unit, stated here apart from the unit table: 10 nm each.
+double Factor(CoordinateUnit unit) {
+    switch (unit) {
+    case CoordinateUnit::Mils: return 2540.0;
+    case CoordinateUnit::Millimetres: return 100000.0;
+    }
+    FUZZ_REQUIRE(false, "no factor here for unit %d", static_cast<int>(unit));
+    return 0;
+}
+
+// Every unit in turn, as the index of its button (its row of COORDINATE_UNITS).
 void CheckUnit(const std::string& text, float value, int32_t units) {
-    const bool mils = units == UNITS_MILS;
-    const double product = static_cast<double>(value) * (mils ? 2540.0 : 100000.0);  // exact
+    const CoordinateUnit unit = COORDINATE_UNITS[units].unit;
+    const char* const name = units == UNITS_MILS ? "mils" : units == UNITS_MM ? "mm" : "of another unit";
+    const double product = static_cast<double>(value) * Factor(unit);  // exact
     const double whole = std::round(product);
     const bool fits = whole >= -2147483648.0 && whole <= 2147483647.0;
     FUZZ_REQUIRE(DbuInRange(RoundToDbu(product)) == fits, "%.17g %s: DbuInRange says %d", static_cast<double>(value),
-                 mils ? "mils" : "mm", !fits);
+                 name, !fits);
     // Outside the range the conversion wraps as CoordinateUnits.h says: the
     // low 32 bits of the whole number truncated to 64 bits; 0 for an infinity
     // or a magnitude from 2^63.
@@ -77,8 +89,8 @@ void CheckUnit(const std::string& text, float value, int32_t units) {
     if (std::fabs(whole) < 9223372036854775808.0) {
         want = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole))));
     }
-    const int32_t dbu = mils ? MilsToDbu(value) : MmToDbu(value);
-    FUZZ_REQUIRE(dbu == want, "%.17g %s gives %d DBU, not %d", static_cast<double>(value), mils ? "mils" : "mm", dbu,
+    const int32_t dbu = UnitToDbu(value, unit);
+    FUZZ_REQUIRE(dbu == want, "%.17g %s gives %d DBU, not %d", static_cast<double>(value), name, dbu,
                  want);
 
     FormState form;
@@ -96,12 +108,12 @@ void CheckUnit(const std::string& text, float value, int32_t units) {
         FUZZ_REQUIRE(move != nullptr && move->dx == static_cast<int32_t>(whole) && move->dy == 0 &&
                          !message.HasMessage(),
                      "a pass from 0 to %.17g %s moved %d times (%s), not once by (%.0f, 0); message %s",
-                     static_cast<double>(value), mils ? "mils" : "mm", moves, bridge.Trace().c_str(), whole,
+                     static_cast<double>(value), name, moves, bridge.Trace().c_str(), whole,
                      message.HasMessage() ? message.text : "none");
     } else {
         FUZZ_REQUIRE(bridge.calls.empty() && message.HasMessage() && std::strcmp(message.text, OUT_OF_RANGE_TEXT) == 0,
                      "%.17g %s is out of range, yet the pass made %zu calls and said %s", static_cast<double>(value),
-                     mils ? "mils" : "mm", bridge.calls.size(), message.HasMessage() ? message.text : "nothing");
+                     name, bridge.calls.size(), message.HasMessage() ? message.text : "nothing");
     }
 }
 
@@ -119,7 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FUZZ_REQUIRE(std::memcmp(&value, &want, sizeof value) == 0, "\"%s\" reads as %.9g, the reference reads %.9g",
                  text.size() <= 200 ? text.c_str() : "(long text)", static_cast<double>(value),
                  static_cast<double>(want));
-    CheckUnit(text, value, UNITS_MILS);
-    CheckUnit(text, value, UNITS_MM);
+    for (int32_t units = 0; units < COORDINATE_UNIT_COUNT; ++units) CheckUnit(text, value, units);
     return 0;
 }

@@ -13,7 +13,7 @@
 //     or a fixed one when filtering by kind, is never moved;
 //   - the message is the one the decision gives for the first refusal, or the
 //     end of the selection.
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "FormState.h"
+#include "ItemKinds.h"
 #include "FuzzCheck.h"
 #include "MovePass.h"
 #include "PassCall.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-int32_t Toggle(FuzzedDataProvider& data) {
+int32_t Toggle(FuzzDraws& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
     if (pick < 96) return 0;
     if (pick < 160) return 1;
@@ -40,23 +41,24 @@ int32_t Toggle(FuzzedDataProvider& data) {
     return data.ConsumeIntegral<int32_t>();
 }
 
-int32_t Units(FuzzedDataProvider& data) {
+// A pick below 224 is an index of its own low three bits: a unit's, or past
+// the units' rows an index that is no unit's; so a pick keeps its meaning
+// when a unit is added, except the first past the last row.
+int32_t Units(FuzzDraws& data) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
-    if (pick < 112) return UNITS_MILS;
-    if (pick < 224) return UNITS_MM;
+    if (pick < 224) return pick & 7;
     if (pick < 240) return -1;
     return data.ConsumeIntegral<int32_t>();
 }
 
-FormState Form(FuzzedDataProvider& data) {
+// The toggles in the order of the rows of ITEM_KINDS, after All Items.
+FormState Form(FuzzDraws& data) {
     FormState form;
     // Mostly short texts, as the edits hold; any length now and then.
     std::string* const texts[] = {&form.m_strFromX, &form.m_strFromY, &form.m_strToX, &form.m_strToY};
     for (std::string* text : texts) *text = data.ConsumeRandomLengthString(16);
     form.m_nAllItems = Toggle(data);
-    form.m_nComponents = Toggle(data);
-    form.m_nLinesWires = Toggle(data);
-    form.m_nVias = Toggle(data);
+    for (const ItemKind& kind : ITEM_KINDS) form.*ToggleOf(kind.chosen) = Toggle(data);
     form.m_nUnits = Units(data);
     return form;
 }
@@ -64,15 +66,16 @@ FormState Form(FuzzedDataProvider& data) {
 // The offset as docs/behaviour.md 1.1 and the paragraph after 1.3 give it, or
 // false when the pass must refuse the coordinates.
 bool Offset(const FormState& form, int32_t& dx, int32_t& dy) {
-    const bool mils = form.m_nUnits == UNITS_MILS;
-    const double factor = mils ? DBU_PER_MIL : DBU_PER_MM;
+    // An index that is no unit's reads as millimetres.
+    const bool known = form.m_nUnits >= 0 && form.m_nUnits < COORDINATE_UNIT_COUNT;
+    const CoordinateUnitRow& unit = known ? COORDINATE_UNITS[form.m_nUnits] : UnitRow(CoordinateUnit::Millimetres);
     const std::string* const texts[] = {&form.m_strFromX, &form.m_strFromY, &form.m_strToX, &form.m_strToY};
     int64_t dbu[4];
     for (int i = 0; i < 4; ++i) {
         const double value = ParseCoordinate(*texts[i]);
-        const double whole = RoundToDbu(value * factor);
+        const double whole = RoundToDbu(value * unit.dbuPerUnit);
         if (!DbuInRange(whole)) return false;
-        dbu[i] = mils ? MilsToDbu(value) : MmToDbu(value);
+        dbu[i] = UnitToDbu(value, unit.unit);
     }
     const int64_t x = dbu[2] - dbu[0], y = dbu[3] - dbu[1];
     const int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
@@ -108,24 +111,24 @@ bool Decide(const FormState& form, const FuzzedScript::Fetched& item, DbxOperati
         part = item.record;
         return true;
     }
-    int32_t isFixed = 0;
     switch (item.itemType) {
     case DBX_ITEM_COMPONENT:
         if (form.m_nComponents != 0) return false;
-        op = DBX_OP_MOVE_COMPONENT, part = &item.record->component, isFixed = item.componentFixed;
+        op = DBX_OP_MOVE_COMPONENT, part = &item.record->component;
         break;
     case DBX_ITEM_LINE:
         if (form.m_nLinesWires != 0) return false;
-        op = DBX_OP_MOVE_LINE, part = &item.record->line, isFixed = item.lineFixed;
+        op = DBX_OP_MOVE_LINE, part = &item.record->line;
         break;
     case DBX_ITEM_VIA:
         if (form.m_nVias != 0) return false;
-        op = DBX_OP_MOVE_VIA, part = &item.record->via, isFixed = item.viaFixed;
+        op = DBX_OP_MOVE_VIA, part = &item.record->via;
         break;
     default:
         return false;
     }
-    if (isFixed != 0) {
+    // The flag the script wrote into the kind's part.
+    if (item.fixed != 0) {
         fixed = true;
         return false;
     }
@@ -145,7 +148,7 @@ const char* RefusalText(DbxOperation op) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    FuzzedDataProvider data(bytes, size);
+    FuzzDraws data(bytes, size);
     const FormState form = Form(data);
     FuzzedScript script(data);
     RecordingBridge bridge(script);

@@ -1,10 +1,10 @@
 // The entry point of a fuzz target built without libFuzzer: it runs the
 // target once over each input named on the command line, a file or every
 // file of a folder (in name order), as libFuzzer does when given files. A
-// broken property aborts, as in a fuzzing run; a read failure or an empty
-// list of inputs ends with status 2, so a corpus that went missing fails too.
-// With --draws it also prints, for each input, the draws the target made
-// from it (see replay/fuzzer/FuzzedDataProvider.h).
+// broken property aborts, as in a fuzzing run; a read failure, a folder
+// without a file or an empty list of inputs ends with status 2, so a corpus
+// that went missing or was emptied fails too. With --draws it also prints,
+// for each input, the draws the target made from it (see FuzzDraws.h).
 //
 //   fuzz_TARGET [--draws] FILE|FOLDER...
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #ifdef VECTRIM_FUZZ_INITIALIZE
@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
         }
         if (error) {
             std::fprintf(stderr, "replay: cannot list %s\n", argv[i]);
+            return 2;
+        }
+        if (files.empty()) {
+            std::fprintf(stderr, "replay: no input in %s\n", argv[i]);
             return 2;
         }
         std::sort(files.begin(), files.end());

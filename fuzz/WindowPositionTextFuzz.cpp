@@ -6,7 +6,7 @@
 // back as the same rectangle; and placing a kept rectangle against work areas
 // taken from the bytes gives the dialog's own size at the kept corner, or
 // leaves it alone.
-#include <fuzzer/FuzzedDataProvider.h>
+#include "FuzzDraws.h"
 
 #include <cstdint>
 #include <limits>
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
 
     // Any rectangle, the kept one's placement against work areas from the bytes.
-    FuzzedDataProvider data(bytes, size);
+    FuzzDraws data(bytes, size);
     WindowRect any;
     any.left = data.ConsumeIntegral<int32_t>();
     any.top = data.ConsumeIntegral<int32_t>();

@@ -12,12 +12,15 @@ for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
 # 32-bit Wine: the loader for i386 programs
 dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
 command -v wine >/dev/null 2>&1 || missing=1
-# clang with libFuzzer and the sanitizer runtimes (build/fuzz, build/sanitize)
+# clang with libFuzzer and the sanitizer runtimes (build/fuzz, build/sanitize),
+# and libFuzzer's FuzzedDataProvider.h beside them, which every build's fuzz
+# targets include
 clang_runtimes_present() {
   local dir
   command -v clang++ >/dev/null 2>&1 || return 1
-  dir="$(clang++ -print-resource-dir 2>/dev/null)/lib"
-  [ -n "$(find "$dir" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | head -n 1)" ]
+  dir="$(clang++ -print-resource-dir 2>/dev/null)"
+  [ -n "$(find "$dir/lib" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | head -n 1)" ] &&
+    [ -f "$dir/include/fuzzer/FuzzedDataProvider.h" ]
 }
 clang_runtimes_present || missing=1
 # llvm-cov and llvm-profdata of clang's version, beside it (scripts/coverage.sh)

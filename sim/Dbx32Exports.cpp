@@ -1,4 +1,4 @@
-// Dbx32.dll of the simulated host: the eight design-bridge operations,
+// Dbx32.dll of the simulated host: the design-bridge operations of dbx/DbxOperationList.h,
 // exported under their plain names with the __stdcall convention of DbxAbi.h.
 //
 // The same source also builds the library the way other compilers and
@@ -164,7 +164,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 #define DBX_EXPORT extern "C" __declspec(dllexport) int32_t DBX_SIM_CALL
 #endif
 
-// Every operation runs in Guarded, under its name; the four move calls are
+// Every operation runs in Guarded, under its name; the move calls are
 // the ones the dispatching setting applies to.
 #define DBX_SIM_EXPORT(name, operation, parameters, arguments, journal)                          \
     DBX_EXPORT name parameters {                                                                \

@@ -1,4 +1,4 @@
-// The eight design-bridge operations of the simulated host.
+// The design-bridge operations of the simulated host (dbx/DbxOperationList.h).
 #include "SimHost.h"
 
 #include <cerrno>
@@ -267,19 +267,13 @@ int32_t SimHost::Fetch(const char* op, DbxContext* context, DbxItem* record, boo
     tag.kind = static_cast<int32_t>(item.kind);
     tag.slot = 0;
     WriteTag(record->bridgeData0, tag);
-    tag.slot = DBX_ITEM_COMPONENT;
-    WriteTag(record->component.bridgeData0, tag);
-    tag.slot = DBX_ITEM_LINE;
-    WriteTag(record->line.bridgeData0, tag);
-    tag.slot = DBX_ITEM_VIA;
-    WriteTag(record->via.bridgeData0, tag);
-    const int32_t fixed = item.fixed ? 1 : 0;
-    switch (item.kind) {
-    case ItemKind::Component: record->component.isFixed = fixed; break;
-    case ItemKind::Line: record->line.isFixed = fixed; break;
-    case ItemKind::Via: record->via.isFixed = fixed; break;
-    case ItemKind::Text: break;
+    for (const DbxItemPart& part : DBX_ITEM_PARTS) {
+        tag.slot = part.itemType;
+        WriteTag(DbxPartBytes(*record, part), tag);
     }
+    // Into the part of the item's kind; a kind without a part has no flag.
+    const int32_t fixed = item.fixed ? 1 : 0;
+    if (const DbxItemPart* part = DbxPartOf(record->itemType)) DbxSetPartFixed(*record, *part, fixed);
     Journal(call + Result(SIM_OK, "item=" + item.name + " type=" + std::to_string(record->itemType) +
                                       " fixed=" + std::to_string(fixed)));
     return SIM_OK;

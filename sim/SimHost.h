@@ -1,5 +1,5 @@
-// The simulated host editor behind our own Dbx32.dll: the eight design-bridge
-// operations over designs read from design files.
+// The simulated host editor behind our own Dbx32.dll: the design-bridge
+// operations of dbx/DbxOperationList.h over designs read from design files.
 //
 // Portable C++17: the Windows DLL forwards its exports to one SimHost, and the
 // native tests drive the same code directly. Each TOpenDesign reads the design
@@ -48,8 +48,8 @@ enum SimStatus : int32_t {
 };
 
 // What the bridge writes into the bridge-owned bytes of a record it fills: at
-// the start of DbxItem::bridgeData0 and of bridgeData0 of each of the three
-// parts, so that a move call given only a part finds its item.
+// the start of DbxItem::bridgeData0 and of bridgeData0 of each part
+// (DBX_ITEM_PARTS), so that a move call given only a part finds its item.
 struct RecordTag {
     static constexpr uint32_t MAGIC = 0x54495356;  // "VSIT"
     uint32_t magic = MAGIC;

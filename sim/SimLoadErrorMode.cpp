@@ -5,7 +5,7 @@
 //
 // The loader runs the initialiser below while LoadLibrary is loading this
 // library (DLL_PROCESS_ATTACH), so it sees the mode in force during the load.
-// This export is the one this build has beside the eight operations; the
+// This export is the one this build has beside the bridge operations; the
 // other builds of the library (variants/) leave it out.
 #include <windows.h>
 

@@ -17,42 +17,53 @@ draw fails here until this file follows it and the seeds are made again.
 The bytes are laid out as the targets draw them (FuzzedDataProvider): the
 form's four texts from the front, each ended by a backslash and one other
 byte; every number from the end, one byte for a pick and four more where a
-pick asks for a 32-bit value (most significant taken first). The draws, in the
-order the targets make them:
+pick asks for a 32-bit value (most significant taken first, as the value's
+offset from INT32_MIN). The draws, in the order the targets make them:
 
   form    (MovePassFuzz.cpp, Form)  texts From X, From Y, To X, To Y; the
-          toggles All Items, Components, Lines/Wires, Vias; the unit
+          toggles All Items, then one for each row of ITEM_KINDS
+          (move/ItemKinds.h) in its order; the unit
   open, close, move                 a status (FuzzedScript::Status), drawn
                                     only while bytes are left (else 0)
   fetch   (FuzzedScript::Fetch)     a status, drawn only while bytes are left
                                     (else the selection ends); for a fetched
                                     item then the fill byte of the record, its
-                                    kind and the fixed flags of its component,
-                                    line and via parts
+                                    kind and the fixed flag of its part
+
+A kind is drawn as an index into ITEM_KINDS, so a row added at the table's
+end leaves every seed's meaning; the kinds and their codes are read from
+move/ItemKinds.h and dbx/DbxRecords.h. A unit is drawn as its index.
 
 A description is one seed after another (lines that start with "#" are
 comments):
 
   seed NAME
   texts "0" "0" "12.5" "-3"      four texts, with Python's escapes
-  toggles 1 0 0 0                All Items, Components, Lines/Wires, Vias
+  toggles 1 0 0 0                All Items, then the kinds in the table's
+                                 order; kinds not given are clear (1)
   units mils                     mils, mm or a number
   open 0                         the bridge's answers, in the order of the calls:
-  item component 0 0 0 fill 0xa5   a fetch that gives an item: its kind and
-                                   the fixed flags of its three parts, and
-                                   the byte its record is filled with (0xa5
-                                   unless given); "-" for each value drawn
-                                   once the bytes ran out; "status 0@PICK"
-                                   for the pick of the fetch's status
+  item component 0 fill 0xa5       a fetch that gives an item: its kind, the
+                                   fixed flag of its part (of every part for
+                                   a kind without one), and the byte its
+                                   record is filled with (0xa5 unless given),
+                                   which the other parts keep; "-" for each
+                                   value drawn once the bytes ran out;
+                                   "status 0@PICK" for the pick of the
+                                   fetch's status
   move 0
   fetch 1                        a fetch that fails: the end of the selection
   close -                        "-": no bytes left for this call
   undrawn                        the bytes of the lines after it are never
                                  drawn (the pass refused before any call)
 
-A kind is component, line, via, text or a number (DbxRecords.h). Any value
-may be written VALUE@PICK to give the pick byte that draws it, where it is not
-the usual one.
+A kind is a row's name (component, line, via: its code's name in
+DbxRecords.h), text or a number. Any value may be written VALUE@PICK to give
+the pick byte that draws it, where it is not the usual one.
+
+With --check the replay of every other input of the two corpus folders (those
+that runs found and --merge kept) is read too: each kind it drew must be the
+one its pick means here.
 """
 import ast
 import os
@@ -61,28 +72,56 @@ import subprocess
 import sys
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.join(HERE, '..', '..')
+
+
+def table_kinds():
+    """The rows of ITEM_KINDS in order, as (name, code): the name is the row's
+    DBX_ITEM_ constant without its prefix, in lower case."""
+    with open(os.path.join(SOURCE, 'dbx', 'DbxRecords.h'), encoding='utf-8') as f:
+        codes = {m.group(1): int(m.group(2))
+                 for m in re.finditer(r'constexpr int32_t DBX_ITEM_(\w+) = (-?\d+);', f.read())}
+    with open(os.path.join(SOURCE, 'move', 'ItemKinds.h'), encoding='utf-8') as f:
+        table = f.read().split('ITEM_KINDS[] = {', 1)[1].split('};', 1)[0]
+    rows = re.findall(r'item_kinds::Row<[^>]*>\(\s*DBX_ITEM_(\w+)', table)
+    return [(name.lower(), codes[name]) for name in rows]
+
+
+TABLE = table_kinds()
+# The kinds no row has that a pick past the rows gives (FuzzedScript::Kind):
+# text, 0, -1, by the pick's low four bits modulo 3.
+TEXT = 7
+OTHER_KINDS = [TEXT, 0, -1]
+
+
+def kind_of_pick(p):
+    if p >= 240:
+        return None
+    index = p & 15
+    return TABLE[index][1] if index < len(TABLE) else OTHER_KINDS[index % 3]
+
 
 # Each draw of a pick: the value a pick byte gives (None: a 32-bit value
 # follows), as the targets' functions of the same name have it, and the pick
 # written for a value when the description gives none.
 STATUS_FAILURES = [1, -1, 2, 256, 0x10000, INT32_MIN, INT32_MAX]
-KINDS = [9, 5, 4, 7, 0, -1]  # component, line, via (DbxRecords.h), text, 0, -1
 DRAWS = {
     'toggle': (lambda p: 0 if p < 96 else 1 if p < 160 else -1 if p < 224 else None,
                {0: 0, 1: 100, -1: 200}),
-    'units': (lambda p: 0 if p < 112 else 1 if p < 224 else -1 if p < 240 else None,
-              {0: 0, 1: 150, -1: 230}),
+    'units': (lambda p: p & 7 if p < 224 else -1 if p < 240 else None,
+              {**{index: index for index in range(8)}, -1: 230}),
     'status': (lambda p: 0 if p < 192 else STATUS_FAILURES[(p - 192) // 8] if p < 248 else None,
                {0: 0, 1: 192, -1: 200, 2: 210, 256: 216, 0x10000: 230, INT32_MIN: 232, INT32_MAX: 240}),
-    'kind': (lambda p: KINDS[p % 6] if p < 240 else None,
-             {value: pick for pick, value in enumerate(KINDS)}),
+    'kind': (kind_of_pick,
+             {TEXT: 15, 0: 13, -1: 14, **{code: index for index, (_, code) in enumerate(TABLE)}}),
     'fixed': (lambda p: 0 if p < 128 else 1 if p < 200 else -1 if p < 210 else 256 if p < 220 else None,
               {0: 0, 1: 150, -1: 200, 256: 210}),
 }
 # The function of the targets that makes each draw.
 DRAW_SITES = {'text': 'Form', 'toggle': 'Toggle', 'units': 'Units', 'status': 'Status',
               'fill': 'Fetch', 'kind': 'Kind', 'fixed': 'Fixed'}
-NAMED = {'mils': 0, 'mm': 1, 'component': 9, 'line': 5, 'via': 4, 'text': 7}
+NAMED = {'mils': 0, 'mm': 1, 'text': TEXT, **{name: code for name, code in TABLE}}
 ESCAPE_PICK = 255
 
 
@@ -120,11 +159,13 @@ def pick_bytes(draw, word):
         pick = usual.get(value, ESCAPE_PICK)
     drawn = decode(pick)
     site = DRAW_SITES[draw]
+    # The kind's draw is followed by a note of the kind it gave.
+    note = [f'{site} is {value}'] if draw == 'kind' else []
     if drawn is None:
-        return [pick] + int32_bytes(value), [f'{site} u8 {pick}', f'{site} i32 {value}']
+        return [pick] + int32_bytes(value), [f'{site} u8 {pick}', f'{site} i32 {value}'] + note
     if drawn != value:
         raise SeedError(f'pick {pick} draws {draw} {drawn}, not {value}')
-    return [pick], [f'{site} u8 {pick}']
+    return [pick], [f'{site} u8 {pick}'] + note
 
 
 def byte_value(word):
@@ -170,18 +211,20 @@ class Seed:
     def item(self, words):
         if self.ended:
             raise SeedError('an item fetched after the bytes ran out')
-        options = dict(zip(words[4::2], words[5::2]))
-        if len(words) < 4 or len(words) % 2 != 0 or not set(options) <= {'fill', 'status'}:
-            raise SeedError('an item is: item KIND FIXED FIXED FIXED [fill BYTE] [status 0@PICK]')
+        options = dict(zip(words[2::2], words[3::2]))
+        if len(words) < 2 or len(words) % 2 != 0 or not set(options) <= {'fill', 'status'}:
+            raise SeedError('an item is: item KIND FIXED [fill BYTE] [status 0@PICK]')
         self.take('status', options.get('status', '0'))
         # In the order they are drawn; "-" where the bytes ran out.
         fill = options.get('fill', '0xa5')
-        for draw, word in [('fill', fill), ('kind', words[0])] + [('fixed', w) for w in words[1:4]]:
+        for draw, word in [('fill', fill), ('kind', words[0]), ('fixed', words[1])]:
             if word == '-':
                 # Drawn from no bytes: the type's minimum, 0.
                 self.ended = True
                 if not self.undrawn:
                     self.draws.append(f'{DRAW_SITES[draw]} u8 0')
+                    if draw == 'kind':
+                        self.draws.append(f'{DRAW_SITES[draw]} is {kind_of_pick(0)}')
             elif self.ended:
                 raise SeedError(f'{draw} {word} after the bytes ran out')
             elif draw == 'fill':
@@ -230,8 +273,9 @@ def read_descriptions(path, with_form):
                 if with_form and key == 'texts':
                     for text in parse_texts(line.split(None, 1)[1]):
                         seed.text(text)
-                elif with_form and key == 'toggles' and len(args) == 4:
-                    for word in args:
+                elif with_form and key == 'toggles' and 1 <= len(args) <= 1 + len(TABLE):
+                    # All Items and the kinds given; the others clear.
+                    for word in args + ['1'] * (1 + len(TABLE) - len(args)):
                         seed.take('toggle', word)
                 elif with_form and key == 'units' and len(args) == 1:
                     seed.take('units', args[0])
@@ -264,6 +308,28 @@ def replayed_draws(program, paths):
     return draws
 
 
+def misread_kind(drawn):
+    """Where a replay's draws give a kind other than its pick means here: the
+    first such kind pick as a text, or None."""
+    pick = value = None
+    for line in drawn:
+        site, _, rest = line.partition(' ')
+        if site != DRAW_SITES['kind']:
+            continue
+        kind, _, shown = rest.partition(' ')
+        if kind == 'u8':
+            pick, value = int(shown), None
+        elif kind == 'i32':
+            value = int(shown)
+        elif kind == 'is' and pick is not None:
+            meant = kind_of_pick(pick)
+            meant = value if meant is None else meant
+            if int(shown) != meant:
+                return f'kind pick {pick} gives {shown}, the format means {meant}'
+            pick = None
+    return None
+
+
 def first_difference(meant, drawn):
     for i, (a, b) in enumerate(zip(meant, drawn)):
         if a != b:
@@ -287,12 +353,11 @@ def main(argv):
             return 2
         replay = {'move_pass': args[at + 1], 'check_report': args[at + 2]}
         del args[at:at + 3]
-    here = os.path.dirname(os.path.abspath(__file__))
-    corpus = args[0] if args else os.path.join(here, '..', 'corpus')
+    corpus = args[0] if args else os.path.join(HERE, '..', 'corpus')
     stale = []
     try:
         for target, with_form in (('move_pass', True), ('check_report', False)):
-            seeds = read_descriptions(os.path.join(here, target + '.txt'), with_form)
+            seeds = read_descriptions(os.path.join(HERE, target + '.txt'), with_form)
             for seed in seeds:
                 path = os.path.join(corpus, target, seed.name)
                 data = seed.bytes()
@@ -320,6 +385,19 @@ def main(argv):
                         print(f'make_seeds: fuzz_{target} draws {target}/{seed.name} otherwise: {difference}',
                               file=sys.stderr)
                         stale.append(f'{target}/{seed.name}')
+            # The inputs that runs found: each kind as its pick means it.
+            named = {seed.name for seed in seeds}
+            folder = os.path.join(corpus, target)
+            found = sorted(name for name in (os.listdir(folder) if os.path.isdir(folder) else [])
+                           if name not in named and os.path.isfile(os.path.join(folder, name)))
+            if target in replay and found:
+                drawn = replayed_draws(replay[target], [os.path.join(folder, name) for name in found])
+                for name in found:
+                    difference = misread_kind(drawn.get(name, []))
+                    if difference:
+                        print(f'make_seeds: fuzz_{target} reads {target}/{name} otherwise: {difference}',
+                              file=sys.stderr)
+                        stale.append(f'{target}/{name}')
     except SeedError as error:
         print(f'make_seeds: {error}', file=sys.stderr)
         return 2

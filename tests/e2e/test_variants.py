@@ -1,15 +1,19 @@
 """Vectrim.exe and vectrim-check.exe with the simulated host's Dbx32.dll
 built in the ways other compilers and settings build it: stdcall or cdecl,
 plain or decorated export names, and libraries that each lack one of the
-eight operations."""
+operations of dbx/DbxOperationList.h."""
+
+import os
+import sys
 
 import vectrim_e2e as e2e
 from vectrim_e2e import (DBU_PER_MIL, IDC_TO_X, IDC_TO_Y, CONNECTION_CAPTION, CONNECTION_TEXT,
                          FIXED_ITEMS_TEXT)
 
-OPERATIONS = (("TOpenDesign", 16), ("TCloseDesign", 8), ("TGetFirstSelectedItem", 8),
-              ("TGetNextSelectedItem", 8), ("TMoveItem", 16), ("TMoveComponent", 16),
-              ("TMoveLine", 16), ("TMoveVia", 16))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import operation_list  # noqa: E402
+
+OPERATIONS = operation_list.operations()
 CALLED_BY_CHECK = ("TOpenDesign", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem")
 
 # Build folder, export name of each operation, calling convention.
@@ -55,7 +59,7 @@ class HostBuildTest(e2e.VectrimTestCase):
             self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
 
     def test_library_lacking_an_operation_gives_the_connection_error(self):
-        # A build without each of the eight in turn: the binding must judge
+        # A build without each of the operations in turn: the binding must judge
         # every operation, not the last one found or tried.
         for missing, _ in OPERATIONS:
             with self.subTest(missing):

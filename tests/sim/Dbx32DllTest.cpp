@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,8 +21,6 @@ using simtest::WriteFile;
 
 namespace {
 
-const char* const NAMES[] = {"TOpenDesign",      "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
-                             "TMoveItem",        "TMoveComponent", "TMoveLine",           "TMoveVia"};
 
 // The DLL bound by the program's own binding, as Vectrim.exe binds it, but
 // from the given path; the module handle is kept for looking at the exports.
@@ -32,22 +31,26 @@ struct Dll : Dbx32Binding {
     HMODULE module;
 };
 
-// A caller-owned record the size of DbxItem, not cleared, read by offset.
+// A caller-owned record the size of DbxItem, not cleared, read by offset:
+// the parts' places come from the record's list of parts, whose offsets the
+// declaration's static_asserts fix.
 struct Record {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(9700, 0xA5);
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(sizeof(DbxItem), 0xA5);
     DbxItem* item() { return reinterpret_cast<DbxItem*>(bytes.data()); }
-    DbxComponent* component() { return reinterpret_cast<DbxComponent*>(bytes.data() + 1620); }
-    DbxLine* line() { return reinterpret_cast<DbxLine*>(bytes.data() + 5704); }
-    DbxVia* via() { return reinterpret_cast<DbxVia*>(bytes.data() + 9492); }
+    static const DbxItemPart& Part(int32_t itemType) { return *DbxPartOf(itemType); }
+    DbxComponent* component() { return reinterpret_cast<DbxComponent*>(bytes.data() + Part(DBX_ITEM_COMPONENT).offset); }
+    DbxLine* line() { return reinterpret_cast<DbxLine*>(bytes.data() + Part(DBX_ITEM_LINE).offset); }
+    DbxVia* via() { return reinterpret_cast<DbxVia*>(bytes.data() + Part(DBX_ITEM_VIA).offset); }
     int32_t At(std::size_t offset) const {
         int32_t v;
         std::memcpy(&v, bytes.data() + offset, 4);
         return v;
     }
-    int32_t type() const { return At(0); }
-    int32_t componentFixed() const { return At(1620 + 720); }
-    int32_t lineFixed() const { return At(5704 + 56); }
-    int32_t viaFixed() const { return At(9492 + 48); }
+    int32_t type() const { return At(offsetof(DbxItem, itemType)); }
+    int32_t Fixed(int32_t itemType) const { return At(Part(itemType).offset + Part(itemType).fixedOffset); }
+    int32_t componentFixed() const { return Fixed(DBX_ITEM_COMPONENT); }
+    int32_t lineFixed() const { return Fixed(DBX_ITEM_LINE); }
+    int32_t viaFixed() const { return Fixed(DBX_ITEM_VIA); }
 };
 
 void SetEnv(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
@@ -113,7 +116,9 @@ protected:
 }  // namespace
 
 TEST_F(Dbx32Dll, ExportsThePlainNamesOnly) {
-    for (const char* name : NAMES) {
+    // Each operation's name, as dbx_operations_tests pins it.
+    for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+        const char* name = DbxOperationName(static_cast<DbxOperation>(i));
         EXPECT_NE(GetProcAddress(dll.module, name), nullptr) << name;
         EXPECT_EQ(GetProcAddress(dll.module, ("_" + std::string(name) + "@16").c_str()), nullptr) << name;
     }
@@ -238,7 +243,7 @@ TEST_F(Dbx32Dll, MissingOrMalformedDesignFailsWithALogLine) {
     EXPECT_TRUE(Contains(ReadLines(journal), "log TOpenDesign: " + design + ":3:"));
 }
 
-// VECTRIM_SIM_CALL_DELAY_MS holds up each of the eight operations, the
+// VECTRIM_SIM_CALL_DELAY_MS holds up each of the operations of dbx/DbxOperationList.h, the
 // fetches, the open and the close as well as the moves, and a refused call as
 // well as one that succeeds. Only lower bounds are checked: the delay is a
 // sleep, which a loaded machine can lengthen but not shorten.
@@ -376,7 +381,7 @@ TEST(Dbx32DllVariants, EachBuildIsBoundAndCalledInItsConvention) {
     ClearEnv("VECTRIM_SIM_LOG");
 }
 
-// A build that lacks any one of the eight operations is loaded but not bound:
+// A build that lacks any one of the operations of dbx/DbxOperationList.h is loaded but not bound:
 // no call reaches it, and the binding names every operation it found.
 TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
     simtest::TempFolder folder;

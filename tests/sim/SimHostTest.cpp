@@ -1,4 +1,4 @@
-// The eight bridge operations of the simulated host, driven directly.
+// The bridge operations of the simulated host (dbx/DbxOperationList.h), driven directly.
 #include <gtest/gtest.h>
 
 #include <cstring>

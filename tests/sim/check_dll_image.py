@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the built Dbx32.dll image: its export name, exactly the eight
-operations under their plain names and the simulator's SimLoadErrorMode
+"""Checks the built Dbx32.dll image: its export name, exactly the operations of
+dbx/DbxOperationList.h under their plain names and the simulator's SimLoadErrorMode
 (sim/SimLoadErrorMode.cpp), and no imports beyond the system's KERNEL32.dll
 and msvcrt.dll (everything else is linked in statically). The names are read
 from the PE file itself (tests/support/pe_image.py).
@@ -12,10 +12,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import operation_list  # noqa: E402
 import pe_image  # noqa: E402
 
-EXPORTS = ["SimLoadErrorMode", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
-           "TMoveComponent", "TMoveItem", "TMoveLine", "TMoveVia", "TOpenDesign"]
+EXPORTS = sorted(["SimLoadErrorMode"] + [name for name, _ in operation_list.operations()])
 IMPORTS = ["KERNEL32.DLL", "MSVCRT.DLL"]
 
 

@@ -12,15 +12,16 @@
 // once the host has returned.
 //
 // After every successful fetch the item's id goes into the first four
-// bridge-owned bytes of the record and of each of its three parts, so that a
-// move call's record names the item it moves.
+// bridge-owned bytes of the record and of each of its parts (DBX_ITEM_PARTS),
+// so that a move call's record names the item it moves.
 //
 // How the listed script fills a record: every byte is first set to
 // FILL_BYTE, so any isFixed the item's kind does not own reads as non-zero;
 // then itemType is written, and isFixed into the part of the item's kind
-// (into all three parts for a kind without a part of its own, such as text).
-// Which part a kind owns is written out here on purpose, apart from the move
-// pass's table of kinds, so that a wrong row of that table shows.
+// (into every part for a kind without a part of its own, such as text).
+// Which part a kind owns comes from the record's list of parts
+// (dbx/DbxRecords.h), apart from the move pass's table of kinds, so that a
+// wrong row of that table shows.
 #pragma once
 
 #include <cstdint>
@@ -171,19 +172,15 @@ protected:
         if (dbxCall.operation == DBX_OP_OPEN_DESIGN || dbxCall.operation == DBX_OP_CLOSE_DESIGN) {
             call.text = Text(dbxCall.text);
         }
+        // The id is in the first bridge-owned bytes: after itemType in a
+        // record, at the start of a part.
         const uint8_t* bytes = nullptr;
         if (dbxCall.item != nullptr) {
             call.record = dbxCall.item;
             bytes = dbxCall.item->bridgeData0;
-        } else if (dbxCall.component != nullptr) {
-            call.record = dbxCall.component;
-            bytes = dbxCall.component->bridgeData0;
-        } else if (dbxCall.line != nullptr) {
-            call.record = dbxCall.line;
-            bytes = dbxCall.line->bridgeData0;
-        } else if (dbxCall.via != nullptr) {
-            call.record = dbxCall.via;
-            bytes = dbxCall.via->bridgeData0;
+        } else if (dbxCall.part != nullptr) {
+            call.record = dbxCall.part;
+            bytes = static_cast<const uint8_t*>(dbxCall.part);
         }
         // A fetch names an item only when it succeeded.
         const bool fetch = dbxCall.operation == DBX_OP_GET_FIRST_SELECTED_ITEM ||
@@ -213,11 +210,10 @@ private:
             std::memset(&item, FILL_BYTE, sizeof item);
             item.itemType = listed.itemType;
             const int32_t fixed = listed.isFixed ? 1 : 0;
-            switch (listed.itemType) {
-            case DBX_ITEM_COMPONENT: item.component.isFixed = fixed; break;
-            case DBX_ITEM_LINE: item.line.isFixed = fixed; break;
-            case DBX_ITEM_VIA: item.via.isFixed = fixed; break;
-            default: item.component.isFixed = item.line.isFixed = item.via.isFixed = fixed; break;
+            if (const DbxItemPart* part = DbxPartOf(listed.itemType)) {
+                DbxSetPartFixed(item, *part, fixed);
+            } else {
+                for (const DbxItemPart& each : DBX_ITEM_PARTS) DbxSetPartFixed(item, each, fixed);
             }
             id = listed.id;
             return 0;
@@ -243,10 +239,8 @@ private:
             uint32_t id = 0;
             const int32_t status = script_.Fetch(call.operation, *call.item, id);
             if (status != 0) return status;
-            for (uint8_t* bytes : {call.item->bridgeData0, call.item->component.bridgeData0,
-                                   call.item->line.bridgeData0, call.item->via.bridgeData0}) {
-                std::memcpy(bytes, &id, sizeof id);
-            }
+            std::memcpy(call.item->bridgeData0, &id, sizeof id);
+            for (const DbxItemPart& part : DBX_ITEM_PARTS) std::memcpy(DbxPartBytes(*call.item, part), &id, sizeof id);
             return 0;
         }
 

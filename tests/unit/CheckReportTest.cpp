@@ -29,6 +29,17 @@ std::vector<int> Counts(const SelectionCounts& c) {
             c.other};
 }
 
+constexpr bool MoveKinds::*COMPONENTS = &MoveKinds::components;
+constexpr bool MoveKinds::*LINES = &MoveKinds::linesWires;
+constexpr bool MoveKinds::*VIAS = &MoveKinds::vias;
+
+// The calls of any move operation the bridge was given.
+int MoveCalls(const RecordingBridge& bridge) {
+    int moves = 0;
+    for (const RecordingBridge::Call& call : bridge.calls) moves += DbxIsMove(call.operation) ? 1 : 0;
+    return moves;
+}
+
 LibraryFacts BoundLibrary() {
     LibraryFacts library;
     library.loaded = true;
@@ -80,18 +91,19 @@ TEST(CheckInspection, CountsTheSelectionWithoutMovingAndClosesOnce) {
 TEST(CheckInspection, ForecastIsThePassOverTheWalkForEachRequest) {
     const struct {
         const char* name;
-        bool all, components, lines, vias;
+        bool all;
+        bool MoveKinds::*kinds[4];  // the kinds chosen, by their request members
         int moved;
         bool fixedReported;
     } cases[] = {
-        {"components", false, true, false, false, 3, true},
-        {"lines/wires", false, false, true, false, 2, false},
-        {"vias", false, false, false, true, 2, true},
-        {"components and vias add up", false, true, false, true, 5, true},
-        {"three kinds", false, true, true, true, 7, true},
-        {"no kind", false, false, false, false, 0, false},
-        {"all items", true, false, false, false, 10, false},
-        {"all items with every kind", true, true, true, true, 10, false},
+        {"components", false, {COMPONENTS}, 3, true},
+        {"lines/wires", false, {LINES}, 2, false},
+        {"vias", false, {VIAS}, 2, true},
+        {"components and vias add up", false, {COMPONENTS, VIAS}, 5, true},
+        {"three kinds", false, {COMPONENTS, LINES, VIAS}, 7, true},
+        {"no kind", false, {}, 0, false},
+        {"all items", true, {}, 10, false},
+        {"all items with three kinds", true, {COMPONENTS, LINES, VIAS}, 10, false},
     };
     RecordingBridge sample = SampleSelection();
     const std::vector<WalkedItem> walk = InspectDesign(sample).walk;
@@ -100,9 +112,9 @@ TEST(CheckInspection, ForecastIsThePassOverTheWalkForEachRequest) {
         MoveRequest request;
         request.fromX = request.fromY = request.toX = request.toY = "0";
         request.allItems = c.all;
-        request.kinds.components = c.components;
-        request.kinds.linesWires = c.lines;
-        request.kinds.vias = c.vias;
+        for (bool MoveKinds::*kind : c.kinds) {
+            if (kind != nullptr) request.kinds.*kind = true;
+        }
         const MoveOutlook outlook = Forecast(walk, request);
         EXPECT_EQ(outlook.moved, c.moved);
         EXPECT_EQ(outlook.fixedReported, c.fixedReported);
@@ -110,8 +122,7 @@ TEST(CheckInspection, ForecastIsThePassOverTheWalkForEachRequest) {
         RecordingBridge bridge = SampleSelection();
         DbxContext context;
         const MoveMessage message = RunMovePass(request, context, bridge);
-        EXPECT_EQ(bridge.CountOf("TMoveItem") + bridge.CountOf("TMoveComponent") + bridge.CountOf("TMoveLine") +
-                      bridge.CountOf("TMoveVia"),
+        EXPECT_EQ(MoveCalls(bridge),
                   outlook.moved);
         EXPECT_EQ(message.HasMessage() && std::string(message.text) == FIXED_ITEMS_TEXT, outlook.fixedReported);
     }
@@ -139,8 +150,7 @@ TEST(CheckInspection, CountsEachKindsFixedItemsUnderThatKind) {
                              "  All Items         14 would go to the general move (TMoveItem), fixed or not\n"}) {
         EXPECT_NE(report.find(line), std::string::npos) << "no line \"" << line << "\" in\n" << report;
     }
-    EXPECT_EQ(bridge.CountOf("TMoveItem") + bridge.CountOf("TMoveComponent") + bridge.CountOf("TMoveLine") +
-                  bridge.CountOf("TMoveVia"),
+    EXPECT_EQ(MoveCalls(bridge),
               0);
 }
 

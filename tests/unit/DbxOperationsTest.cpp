@@ -3,6 +3,9 @@
 // told from the bytes a function popped.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,15 +17,24 @@ TEST(DbxOperations, ExportNamesArePlainThenDecorated) {
     EXPECT_EQ(DbxExportCandidates(DBX_OP_GET_NEXT_SELECTED_ITEM),
               (std::vector<std::string>{"TGetNextSelectedItem", "_TGetNextSelectedItem@8", "TGetNextSelectedItem@8",
                                         "_TGetNextSelectedItem"}));
-    const char* const names[] = {"TOpenDesign", "TCloseDesign", "TGetFirstSelectedItem", "TGetNextSelectedItem",
-                                 "TMoveItem", "TMoveComponent", "TMoveLine", "TMoveVia"};
-    const uint32_t bytes[] = {16, 8, 8, 8, 16, 16, 16, 16};
-    const bool moves[] = {false, false, false, false, true, true, true, true};
+    // The host library's exports, as its callers find them: name, argument
+    // bytes, and whether the operation moves. One row for each operation of
+    // dbx/DbxOperationList.h, in its order.
+    struct Row {
+        const char* name;
+        uint32_t bytes;
+        bool moves;
+    };
+    const Row rows[] = {{"TOpenDesign", 16, false},          {"TCloseDesign", 8, false},
+                        {"TGetFirstSelectedItem", 8, false}, {"TGetNextSelectedItem", 8, false},
+                        {"TMoveItem", 16, true},             {"TMoveComponent", 16, true},
+                        {"TMoveLine", 16, true},             {"TMoveVia", 16, true}};
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(DBX_OPERATION_COUNT)) << "an operation without its row here";
     for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
         const DbxOperation op = static_cast<DbxOperation>(i);
-        EXPECT_STREQ(DbxOperationName(op), names[i]);
-        EXPECT_EQ(DbxArgumentBytes(op), bytes[i]) << names[i];
-        EXPECT_EQ(DbxIsMove(op), moves[i]) << names[i];
+        EXPECT_STREQ(DbxOperationName(op), rows[i].name);
+        EXPECT_EQ(DbxArgumentBytes(op), rows[i].bytes) << rows[i].name;
+        EXPECT_EQ(DbxIsMove(op), rows[i].moves) << rows[i].name;
     }
 }
 

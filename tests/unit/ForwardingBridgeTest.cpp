@@ -1,4 +1,4 @@
-// The base of bridge decorators: each of the eight calls reaches the next
+// The base of bridge decorators: each of the operations of dbx/DbxOperationList.h reaches the next
 // bridge with its arguments unchanged, the hook sees it once afterwards with
 // the next bridge's result, and the hook's value is what the caller gets.
 #include <gtest/gtest.h>
@@ -92,9 +92,9 @@ TEST(ForwardingBridge, EveryCallGoesOnUnchangedAndThenToTheHook) {
     EXPECT_STREQ(bridge.seen[7].text, "done");
     EXPECT_EQ(bridge.seen[1].item, &item);
     EXPECT_EQ(bridge.seen[2].item, &item);
-    EXPECT_EQ(bridge.seen[3].component, &item.component);
-    EXPECT_EQ(bridge.seen[4].line, &item.line);
-    EXPECT_EQ(bridge.seen[5].via, &item.via);
+    EXPECT_EQ(bridge.seen[3].part, &item.component);
+    EXPECT_EQ(bridge.seen[4].part, &item.line);
+    EXPECT_EQ(bridge.seen[5].part, &item.via);
     EXPECT_EQ(bridge.seen[6].item, &item);
     // The script's results came through: open 3, the second move refused with 9,
     // the selection exhausted at the second fetch.

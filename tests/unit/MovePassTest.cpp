@@ -10,6 +10,7 @@
 
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
+#include "ItemKinds.h"
 #include "MovePass.h"
 #include "MoveRequest.h"
 #include "RecordingBridge.h"
@@ -24,17 +25,35 @@ constexpr int32_t TEXT = RecordingBridge::ITEM_TEXT;
 constexpr CoordinateUnit MILS = CoordinateUnit::Mils;
 constexpr CoordinateUnit MM = CoordinateUnit::Millimetres;
 
+// The kinds a case chooses: every kind of the table, or those it names by
+// their request members.
+struct Kinds {
+    bool every;
+    bool MoveKinds::*named[4];
+};
+constexpr bool MoveKinds::*COMPONENTS = &MoveKinds::components;
+constexpr bool MoveKinds::*LINES = &MoveKinds::linesWires;
+constexpr bool MoveKinds::*VIAS = &MoveKinds::vias;
+constexpr Kinds EVERY{true, {}};
+constexpr Kinds NONE{false, {}};
+template <typename... Named>
+constexpr Kinds Only(Named... named) {
+    return {false, {named...}};
+}
+
 struct Toggles {
-    bool all, components, lines, vias;
+    bool all;
+    Kinds kinds;
 };
 
-MoveRequest Request(Toggles toggles, CoordinateUnit unit = MILS) {
+MoveRequest Request(const Toggles& toggles, CoordinateUnit unit = MILS) {
     MoveRequest request;
     request.fromX = request.fromY = request.toX = request.toY = MILS_ZERO_TEXT;
     request.allItems = toggles.all;
-    request.kinds.components = toggles.components;
-    request.kinds.linesWires = toggles.lines;
-    request.kinds.vias = toggles.vias;
+    for (const ItemKind& kind : ITEM_KINDS) request.kinds.*kind.chosen = toggles.kinds.every;
+    for (bool MoveKinds::*kind : toggles.kinds.named) {
+        if (kind != nullptr) request.kinds.*kind = true;
+    }
     request.unit = unit;
     return request;
 }
@@ -71,45 +90,45 @@ struct PassCase {
 
 // Kinds: 9 component, 5 line, 4 via, 7 text. {kind, fixed, id}.
 const PassCase kPassCases[] = {
-    {"empty selection", {OFF, ON, ON, ON}, {}, 0,
+    {"empty selection", {OFF, EVERY}, {}, 0,
      "open first close", "No Selected Items!"},
-    {"empty selection with no toggle chosen", {OFF, OFF, OFF, OFF}, {}, 0,
+    {"empty selection with no toggle chosen", {OFF, NONE}, {}, 0,
      "open first close", "No Selected Items!"},
-    {"components only", {OFF, ON, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
+    {"components only", {OFF, Only(COMPONENTS)}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
      "open first component#1 next next next next close", nullptr},
-    {"lines only", {OFF, OFF, ON, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
+    {"lines only", {OFF, Only(LINES)}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
      "open first next line#2 next next line#4 next close", nullptr},
-    {"vias only", {OFF, OFF, OFF, ON}, {{4, false, 1}, {9, false, 2}, {4, false, 3}}, 0,
+    {"vias only", {OFF, Only(VIAS)}, {{4, false, 1}, {9, false, 2}, {4, false, 3}}, 0,
      "open first via#1 next next via#3 next close", nullptr},
-    {"components and vias", {OFF, ON, OFF, ON}, {{5, false, 1}, {4, false, 2}, {9, false, 3}}, 0,
+    {"components and vias", {OFF, Only(COMPONENTS, VIAS)}, {{5, false, 1}, {4, false, 2}, {9, false, 3}}, 0,
      "open first next via#2 next component#3 next close", nullptr},
-    {"no toggle chosen moves nothing", {OFF, OFF, OFF, OFF}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
+    {"no toggle chosen moves nothing", {OFF, NONE}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
      "open first next next next close", nullptr},
-    {"only kinds without a move call of their own", {OFF, ON, ON, ON}, {{TEXT, false, 1}, {1, true, 2}}, 0,
+    {"only kinds without a move call of their own", {OFF, EVERY}, {{TEXT, false, 1}, {1, true, 2}}, 0,
      "open first next next close", nullptr},
-    {"all items: every kind, fixed or not, to TMoveItem", {ON, OFF, OFF, OFF},
+    {"all items: every kind, fixed or not, to TMoveItem", {ON, NONE},
      {{9, true, 1}, {5, true, 2}, {4, true, 3}, {TEXT, true, 4}, {TEXT, false, 5}, {9, false, 6}}, 0,
      "open first item#1 next item#2 next item#3 next item#4 next item#5 next item#6 next close", nullptr},
-    {"all items ignores the kind toggles", {ON, ON, ON, ON}, {{9, true, 1}, {5, false, 2}}, 0,
+    {"all items ignores the kind toggles", {ON, EVERY}, {{9, true, 1}, {5, false, 2}}, 0,
      "open first item#1 next item#2 next close", nullptr},
-    {"fixed items of admitted kinds are passed over and reported once", {OFF, ON, ON, ON},
+    {"fixed items of admitted kinds are passed over and reported once", {OFF, EVERY},
      {{9, true, 1}, {9, false, 2}, {5, true, 3}, {4, true, 4}, {5, false, 5}, {4, false, 6}}, 0,
      "open first next component#2 next next next line#5 next via#6 next close", "Fixed Items cannot be moved!"},
-    {"a fixed item of a cleared kind is not reported", {OFF, ON, OFF, OFF}, {{5, true, 1}, {9, false, 2}}, 0,
+    {"a fixed item of a cleared kind is not reported", {OFF, Only(COMPONENTS)}, {{5, true, 1}, {9, false, 2}}, 0,
      "open first next component#2 next close", nullptr},
-    {"only fixed items", {OFF, ON, OFF, OFF}, {{9, true, 1}}, 0,
+    {"only fixed items", {OFF, Only(COMPONENTS)}, {{9, true, 1}}, 0,
      "open first next close", "Fixed Items cannot be moved!"},
-    {"refused first move", {OFF, ON, ON, ON}, {{9, false, 1}, {5, false, 2}}, 1,
+    {"refused first move", {OFF, EVERY}, {{9, false, 1}, {5, false, 2}}, 1,
      "open first component#1 close", "Component Outside the Workspace!"},
-    {"refused line after a fixed item was passed over", {OFF, ON, ON, ON},
+    {"refused line after a fixed item was passed over", {OFF, EVERY},
      {{9, true, 1}, {9, false, 2}, {5, false, 3}, {4, false, 4}}, 2,
      "open first next component#2 next line#3 close", "Line Outside the Workspace!"},
-    {"refused via after a fixed item was passed over", {OFF, ON, ON, ON},
+    {"refused via after a fixed item was passed over", {OFF, EVERY},
      {{4, true, 1}, {9, false, 2}, {4, false, 3}}, 2,
      "open first next component#2 next via#3 close", "Via Outside the Workspace!"},
-    {"refused via as the last item", {OFF, OFF, ON, ON}, {{5, false, 1}, {4, false, 2}}, 2,
+    {"refused via as the last item", {OFF, Only(LINES, VIAS)}, {{5, false, 1}, {4, false, 2}}, 2,
      "open first line#1 next via#2 close", "Via Outside the Workspace!"},
-    {"refused item with all items", {ON, OFF, OFF, OFF}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
+    {"refused item with all items", {ON, NONE}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
      "open first item#1 next item#2 close", "Item Outside the Workspace!"},
 };
 
@@ -131,7 +150,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
         RecordingBridge bridge;
         bridge.exhaustedResult = -1;
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(Request({OFF, ON, ON, ON}), context, bridge), "No Selected Items!");
+        ExpectMoveMessage(RunMovePass(Request({OFF, EVERY}), context, bridge), "No Selected Items!");
         EXPECT_EQ(bridge.Trace(), "open first close");
     }
     {
@@ -140,7 +159,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
         bridge.refuseMoveCall = 2;
         bridge.refusalResult = -5;
         DbxContext context;
-        ExpectMoveMessage(RunMovePass(Request({OFF, ON, ON, ON}), context, bridge), "Line Outside the Workspace!");
+        ExpectMoveMessage(RunMovePass(Request({OFF, EVERY}), context, bridge), "Line Outside the Workspace!");
         EXPECT_EQ(bridge.Trace(), "open first component#1 next next line#3 close");
     }
 }
@@ -150,7 +169,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
 TEST(MovePass, ArgumentsContextRecordAndParts) {
     RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}});
     DbxContext context;
-    RunMovePass(Request({OFF, ON, ON, ON}), context, bridge);
+    RunMovePass(Request({OFF, EVERY}), context, bridge);
     ASSERT_EQ(bridge.Trace(), "open first component#1 next line#2 next via#3 next next close");
 
     const RecordingBridge::Call& open = bridge.calls.front();
@@ -178,7 +197,7 @@ TEST(MovePass, ArgumentsContextRecordAndParts) {
     }
 
     RecordingBridge all({{9, false, 1}, {TEXT, true, 2}});
-    RunMovePass(Request({ON, OFF, OFF, OFF}), context, all);
+    RunMovePass(Request({ON, NONE}), context, all);
     ASSERT_EQ(all.Trace(), "open first item#1 next item#2 next close");
     EXPECT_EQ(all.calls[2].record, all.calls[1].record);
     EXPECT_EQ(all.calls[4].record, all.calls[1].record);
@@ -215,7 +234,7 @@ const OffsetCase kOffsetCases[] = {
 TEST(MovePass, OffsetFromTheFourTexts) {
     for (const OffsetCase& c : kOffsetCases) {
         SCOPED_TRACE(c.name);
-        const MoveRequest request = WithTexts(Request({OFF, ON, ON, ON}, c.units), c);
+        const MoveRequest request = WithTexts(Request({OFF, EVERY}, c.units), c);
         RecordingBridge bridge({{9, false, 1}, {4, false, 2}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), nullptr);
@@ -254,7 +273,7 @@ const RangeCase kOutOfRangeCases[] = {
 TEST(MovePass, OutOfRangeMakesNoBridgeCall) {
     for (const RangeCase& c : kOutOfRangeCases) {
         SCOPED_TRACE(c.name);
-        const MoveRequest request = WithTexts(Request({ON, ON, ON, ON}, c.units), c);
+        const MoveRequest request = WithTexts(Request({ON, EVERY}, c.units), c);
         RecordingBridge bridge({{9, false, 1}});
         DbxContext context;
         ExpectMoveMessage(RunMovePass(request, context, bridge), "Coordinates out of range!");
@@ -268,7 +287,7 @@ TEST(MovePass, LostHostDetachesAndReportsConnectionError) {
         RecordingBridge bridge({{9, false, 1}});
         bridge.openResult = openResult;
         DbxContext context;
-        const MoveMessage message = RunMovePass(Request({ON, ON, ON, ON}), context, bridge);
+        const MoveMessage message = RunMovePass(Request({ON, EVERY}), context, bridge);
         ASSERT_EQ(bridge.Trace(), "open close");
         EXPECT_EQ(bridge.calls[1].context, &context);
         EXPECT_EQ(bridge.calls[1].text, "");

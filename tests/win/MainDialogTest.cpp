@@ -191,24 +191,36 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
 // A checked toggle's member is 0; a clear one's is 1 after a handler wrote it.
 TEST_F(MainDialogTest, KindTogglesFollowTheirStateMachine)
 {
+    // Which button is which member, All Items first: stated here apart from
+    // the dialog, one row for each kind of KIND_TOGGLES.
+    const struct {
+        int id;
+        int32_t FormState::*member;
+    } buttons[] = {
+        {IDC_ALL_ITEMS, &FormState::m_nAllItems},
+        {IDC_COMPONENTS, &FormState::m_nComponents},
+        {IDC_LINES_WIRES, &FormState::m_nLinesWires},
+        {IDC_VIAS, &FormState::m_nVias},
+    };
+    ASSERT_EQ(std::size(buttons), 1 + std::size(KIND_TOGGLES)) << "a kind's toggle is not listed here";
     struct Step {
-        int click;  // 0: the state after start-up
-        bool all, components, lines, vias;
+        int click;       // 0: the state after start-up
+        int checked[8];  // the buttons checked after it; every other toggle is clear
     };
     const Step steps[] = {
-        {0, false, true, false, false},
-        {IDC_ALL_ITEMS, true, false, false, false},
-        {IDC_ALL_ITEMS, true, false, false, false},
-        {IDC_VIAS, false, false, false, true},
-        {IDC_COMPONENTS, false, true, false, true},
-        {IDC_LINES_WIRES, false, true, true, true},
-        {IDC_VIAS, false, true, true, false},
-        {IDC_COMPONENTS, false, false, true, false},
-        {IDC_LINES_WIRES, false, false, false, false},
-        {IDC_COMPONENTS, false, true, false, false},
-        {IDC_COMPONENTS, false, false, false, false},
-        {IDC_ALL_ITEMS, true, false, false, false},
-        {IDC_COMPONENTS, false, true, false, false},
+        {0, {IDC_COMPONENTS}},
+        {IDC_ALL_ITEMS, {IDC_ALL_ITEMS}},
+        {IDC_ALL_ITEMS, {IDC_ALL_ITEMS}},
+        {IDC_VIAS, {IDC_VIAS}},
+        {IDC_COMPONENTS, {IDC_COMPONENTS, IDC_VIAS}},
+        {IDC_LINES_WIRES, {IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS}},
+        {IDC_VIAS, {IDC_COMPONENTS, IDC_LINES_WIRES}},
+        {IDC_COMPONENTS, {IDC_LINES_WIRES}},
+        {IDC_LINES_WIRES, {}},
+        {IDC_COMPONENTS, {IDC_COMPONENTS}},
+        {IDC_COMPONENTS, {}},
+        {IDC_ALL_ITEMS, {IDC_ALL_ITEMS}},
+        {IDC_COMPONENTS, {IDC_COMPONENTS}},
     };
 
     RunModal(dlg, [&](Driver& driver) {
@@ -217,28 +229,20 @@ TEST_F(MainDialogTest, KindTogglesFollowTheirStateMachine)
         for (const Step& s : steps) {
             SCOPED_TRACE("step " + std::to_string(step++));
             if (s.click != 0) driver.Click(Item(s.click));
-            EXPECT_EQ(Checked(IDC_ALL_ITEMS), s.all);
-            EXPECT_EQ(Checked(IDC_COMPONENTS), s.components);
-            EXPECT_EQ(Checked(IDC_LINES_WIRES), s.lines);
-            EXPECT_EQ(Checked(IDC_VIAS), s.vias);
-            int32_t members[4];
-            driver.OnDialogThread([&] {
-                members[0] = dlg.m_nAllItems;
-                members[1] = dlg.m_nComponents;
-                members[2] = dlg.m_nLinesWires;
-                members[3] = dlg.m_nVias;
-            });
-            // Every member the click's handler wrote is 0 or 1 (All Items
-            // writes all four, a kind handler All Items and its own); the
-            // others keep what they had, and 0 still means checked.
-            const int buttons[4] = {IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_VIAS};
-            const bool checks[4] = {s.all, s.components, s.lines, s.vias};
-            for (int i = 0; i < 4 && s.click != 0; ++i) {
-                const bool written = s.click == IDC_ALL_ITEMS || i == 0 || buttons[i] == s.click;
+            for (const auto& button : buttons) {
+                const bool checked = std::count(std::begin(s.checked), std::end(s.checked), button.id) != 0;
+                EXPECT_EQ(Checked(button.id), checked) << "button " << button.id;
+                int32_t member = 0;
+                driver.OnDialogThread([&] { member = dlg.*button.member; });
+                // Every member the click's handler wrote is 0 or 1 (All Items
+                // writes them all, a kind handler All Items and its own); the
+                // others keep what they had, and 0 still means checked.
+                if (s.click == 0) continue;
+                const bool written = s.click == IDC_ALL_ITEMS || button.id == IDC_ALL_ITEMS || button.id == s.click;
                 if (written) {
-                    EXPECT_EQ(members[i], checks[i] ? 0 : 1) << "member " << i;
+                    EXPECT_EQ(member, checked ? 0 : 1) << "member of button " << button.id;
                 } else {
-                    EXPECT_EQ(members[i] == 0, checks[i]) << "member " << i;
+                    EXPECT_EQ(member == 0, checked) << "member of button " << button.id;
                 }
             }
         }
@@ -289,19 +293,19 @@ TEST_F(MainDialogTest, TypedTextSurvivesAToggleClickAndReachesTheNextMove)
         driver.Type(Item(IDC_FROM_X), "55.5");
         SendMessageA(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_FROM_Y)), TRUE);
         std::string fromX;
-        int32_t toggles[4];
+        int32_t all = 0;
+        std::vector<int32_t> toggles;
         driver.OnDialogThread([&] {
             fromX = dlg.m_strFromX;
-            toggles[0] = dlg.m_nAllItems;
-            toggles[1] = dlg.m_nComponents;
-            toggles[2] = dlg.m_nLinesWires;
-            toggles[3] = dlg.m_nVias;
+            all = dlg.m_nAllItems;
+            for (const KindToggle& kind : KIND_TOGGLES) toggles.push_back(dlg.*kind.toggle);
         });
         EXPECT_EQ(fromX, "55.5");
-        EXPECT_EQ(toggles[0], -1);
-        EXPECT_EQ(toggles[1], 0);
-        EXPECT_EQ(toggles[2], -1);
-        EXPECT_EQ(toggles[3], -1);
+        EXPECT_EQ(all, -1);
+        // Components checked as at start-up, every other kind clear.
+        for (std::size_t i = 0; i < toggles.size(); ++i) {
+            EXPECT_EQ(toggles[i], KIND_TOGGLES[i].toggle == &FormState::m_nComponents ? 0 : -1) << "toggle #" << i;
+        }
 
         // Texts in EDITS order; after each click every kind that is still
         // checked has an item in the selection, so the Move moves something.

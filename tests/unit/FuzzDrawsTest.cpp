@@ -1,26 +1,19 @@
-// The replay builds' stand-in for libFuzzer's FuzzedDataProvider draws what
-// libFuzzer's own does from the same bytes, so a seed means the same input in
-// a fuzzing run and in every replay. Built only where the compiler has
-// libFuzzer's header (clang).
-#include <fuzzer/FuzzedDataProvider.h>
+// The targets' draws (FuzzDraws) are libFuzzer's FuzzedDataProvider's, with
+// or without the log of each draw: the log changes nothing a target is given.
+#include "FuzzDraws.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace standin {
-#include "../../fuzz/replay/fuzzer/FuzzedDataProvider.h"
-}
-
 namespace {
 
-// One draw of each kind the targets make, and of the range forms beside them.
+// One draw of each kind the targets make, and of the other widths.
 template <typename Provider>
 std::vector<std::string> Draws(const std::vector<uint8_t>& bytes, const std::vector<int>& script) {
     Provider data(bytes.data(), bytes.size());
@@ -32,7 +25,7 @@ std::vector<std::string> Draws(const std::vector<uint8_t>& bytes, const std::vec
         case 2: out.push_back(data.ConsumeRandomLengthString(16)); break;
         case 3: out.push_back(data.ConsumeRandomLengthString(static_cast<std::size_t>(step % 5))); break;
         case 4: out.push_back(std::to_string(data.template ConsumeIntegral<int64_t>())); break;
-        case 5: out.push_back(std::to_string(data.template ConsumeIntegralInRange<int>(-3, 1000))); break;
+        case 5: out.push_back(std::to_string(data.template ConsumeIntegral<int16_t>())); break;
         default: out.push_back(std::to_string(data.template ConsumeIntegral<uint16_t>())); break;
         }
         out.push_back("/" + std::to_string(data.remaining_bytes()));
@@ -40,7 +33,7 @@ std::vector<std::string> Draws(const std::vector<uint8_t>& bytes, const std::vec
     return out;
 }
 
-TEST(ReplayProvider, DrawsAsLibFuzzersProviderDoes) {
+TEST(FuzzDraws, DrawAsLibFuzzersProviderDoesAndLogEachDraw) {
     std::mt19937 random(20261219);
     for (int round = 0; round < 4000; ++round) {
         // Short inputs, so that draws also run past the end; backslashes often.
@@ -48,8 +41,14 @@ TEST(ReplayProvider, DrawsAsLibFuzzersProviderDoes) {
         for (uint8_t& b : bytes) b = random() % 4 == 0 ? '\\' : static_cast<uint8_t>(random());
         std::vector<int> script(random() % 24);
         for (int& step : script) step = static_cast<int>(random() % 1000);
-        ASSERT_EQ(Draws<standin::FuzzedDataProvider>(bytes, script), Draws<::FuzzedDataProvider>(bytes, script))
-            << "round " << round;
+        const std::vector<std::string> provider = Draws<FuzzedDataProvider>(bytes, script);
+        ASSERT_EQ(Draws<FuzzDraws>(bytes, script), provider) << "round " << round;
+        std::string log;
+        FuzzDrawLog = &log;
+        const std::vector<std::string> logged = Draws<FuzzDraws>(bytes, script);
+        FuzzDrawLog = nullptr;
+        ASSERT_EQ(logged, provider) << "round " << round;
+        ASSERT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')), script.size()) << log;
     }
 }
 
