@@ -20,4 +20,4 @@ exec "$here/wine-session.sh" bash -c '
   shift 3
   wine "$@" >/dev/null 2>&1 &
   sleep "$seconds"
-  python3 "$shot" "$out" ${CROP:-}' screenshot "$here/xshot.py" "$out" "$seconds" "$@"
+  "$shot" "$out" ${CROP:-}' screenshot "$here/xshot.py" "$out" "$seconds" "$@"

@@ -12,6 +12,7 @@ for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
 # 32-bit Wine: the loader for i386 programs
 dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
 command -v wine >/dev/null 2>&1 || missing=1
+/usr/bin/python3 -c 'import pefile, PIL' >/dev/null 2>&1 || missing=1  # the tests' PE reader and screenshots
 # clang with libFuzzer and the sanitizer runtimes (build/fuzz, build/sanitize),
 # and libFuzzer's FuzzedDataProvider.h beside them, which every build's fuzz
 # targets include
@@ -54,6 +55,7 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
   g++-mingw-w64-i686 binutils-mingw-w64-i686 \
   wine wine32:i386 \
   xvfb xdotool x11-utils xauth zip python3 \
+  python3-pefile python3-pil \
   librsvg2-bin clang
 # The runtimes come in a package of clang's major version: libclang-rt-14-dev
 # on Debian 12, libclang-rt-19-dev on Debian 13.

@@ -8,8 +8,8 @@ suite table at its top gives the binary, as `Suite.Test`; end-to-end tests as
 as `test_name`. For each one:
 
 - a GoogleTest case must be defined (TEST or TEST_F) in a source file under
-  tests/; where its binary is one that tests/ makes with vectrim_gtest, that
-  file must be one of the binary's sources;
+  tests/, and its binary must be one that tests/ makes (vectrim_gtest or
+  add_executable) with that file among its sources;
 - a suite named without its binary must be in the suite table;
 - an end-to-end test must be a method of tests/e2e/test_topic.py.
 
@@ -29,6 +29,8 @@ GTEST_NAME = re.compile(r"^(?:([a-z0-9_]+): )?([A-Z]\w*)\.([A-Z]\w*)$")
 E2E_NAME = re.compile(r"^(?:(e2e_[a-z0-9_]+): )?(test_\w+)$")
 TEST_DEFINITION = re.compile(r"^\s*TEST(?:_F)?\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.MULTILINE)
 GTEST_BINARY = re.compile(r"vectrim_gtest\(\s*(\w+)\s+SOURCES\s+([^)]*?)(?:\s+LIBS\b[^)]*)?\)", re.DOTALL)
+EXECUTABLE = re.compile(r"add_executable\(\s*(\w+)\s+([^)]*)\)")
+SOURCE_FILE = re.compile(r"^[\w./-]+\.(?:cpp|h|rc)$")
 SUITE_ROW = re.compile(r"^\|\s*(`[A-Z][^|]*)\|\s*`([a-z0-9_]+)`", re.MULTILINE)
 
 
@@ -50,13 +52,15 @@ def test_definitions(root):
 
 
 def gtest_binaries(root):
-    """binary -> its source files (relative to root), for every vectrim_gtest under tests/."""
+    """binary -> its source files (relative to root), for every vectrim_gtest
+    and add_executable under tests/."""
     binaries = {}
     for folder, _, files in os.walk(os.path.join(root, "tests")):
         if "CMakeLists.txt" in files:
             text = read(os.path.join(folder, "CMakeLists.txt"))
-            for binary, sources in GTEST_BINARY.findall(text):
-                binaries[binary] = {os.path.relpath(os.path.join(folder, s), root) for s in sources.split()}
+            for binary, sources in GTEST_BINARY.findall(text) + EXECUTABLE.findall(text):
+                binaries.setdefault(binary, set()).update(
+                    os.path.relpath(os.path.join(folder, s), root) for s in sources.split() if SOURCE_FILE.match(s))
     return binaries
 
 
@@ -92,7 +96,9 @@ def missing_names(root, doc):
                     files = definitions.get((suite, test))
                     if not files:
                         missing.append(f"{token}: no TEST({suite}, {test}) under tests/")
-                    elif binary in binaries and not files & binaries[binary]:
+                    elif binary not in binaries:
+                        missing.append(f"{token}: no test binary {binary} under tests/")
+                    elif not files & binaries[binary]:
                         missing.append(f"{token}: defined in {', '.join(sorted(files))}, not a source of {binary}")
                 elif e2e:
                     if e2e.group(1):

@@ -18,8 +18,9 @@
 //   press-ok                   posts WM_COMMAND IDOK to every visible message box
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
-//   cover L T R B              shows a topmost window of the probe's own over
+//   cover L T R B [R G B]      shows a topmost window of the probe's own over
 //                              that screen rectangle, painted in one colour
+//                              (magenta, or red, green and blue 0 to 255)
 //   uncover                    destroys the window of "cover"
 //
 // Status: 0 done or found, 1 not found or timed out, 2 usage error.
@@ -347,8 +348,22 @@ int CmdSetPos(const std::vector<std::string>& a) {
     return SetWindowPos(dlg, nullptr, l, t, r - l, b - t, SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
 }
 
-// The window of "cover": a plain popup in a colour the program never shows.
+// The window of "cover": a plain popup in one colour, by default one the
+// program never shows.
 HWND g_cover = nullptr;
+COLORREF g_coverColour = RGB(255, 0, 255);
+
+LRESULT CALLBACK CoverProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        RECT client;
+        GetClientRect(hWnd, &client);
+        HBRUSH brush = CreateSolidBrush(g_coverColour);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
 
 // Dispatches the probe's own messages for ms milliseconds, so that its cover
 // window is drawn (or its end is carried out) before the command answers.
@@ -362,14 +377,16 @@ void PumpFor(DWORD ms) {
 }
 
 int CmdCover(const std::vector<std::string>& a) {
-    if (a.size() < 5 || g_cover) return 2;
+    if ((a.size() != 5 && a.size() != 8) || g_cover) return 2;
+    g_coverColour = a.size() == 8
+        ? RGB(std::atoi(a[5].c_str()), std::atoi(a[6].c_str()), std::atoi(a[7].c_str()))
+        : RGB(255, 0, 255);
     static const char kClass[] = "WinProbeCover";
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpfnWndProc = CoverProc;
         wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
         wc.lpszClassName = kClass;
         registered = RegisterClassA(&wc) != 0;
     }

@@ -675,10 +675,11 @@ XSHOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.p
 
 def save_screen_png(rect, png_path):
     """Saves the area (left, top, right, bottom) of the X screen, where Wine's
-    screen coordinates are the display's, as a PNG file. True on success."""
+    screen coordinates are the display's, as a PNG file. True on success.
+    scripts/xshot.py runs with the Python its first line names, which has
+    Pillow, whichever Python runs this."""
     left, top, right, bottom = rect
-    done = subprocess.run([sys.executable, XSHOT, png_path, str(left), str(top), str(right - left),
-                           str(bottom - top)])
+    done = subprocess.run([XSHOT, png_path, str(left), str(top), str(right - left), str(bottom - top)])
     return done.returncode == 0 and os.path.exists(png_path)
 
 

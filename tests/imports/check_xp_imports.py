@@ -3,7 +3,10 @@
   check_xp_imports.py PROGRAM.exe...
 
 The image header declares no Windows later than XP (5.1) as the oldest it
-runs on: XP refuses a later one as "not a valid Win32 application". Every
+runs on, in its operating system and its subsystem version: XP refuses a
+later one as "not a valid Win32 application". A version older than the first
+Windows NT (3.10), 0.0 above all, is no version a linker writes: the header
+was read wrongly. Every
 function a program imports must be in XP_SP3_EXPORTS under its DLL.
 Windows' loader refuses a program that imports a function its DLLs lack,
 before any of the program's code runs, so a function added to a program
@@ -16,6 +19,7 @@ The programs are read from the files themselves (tests/support/pe_image.py).
 """
 
 import os
+import struct
 import sys
 import unittest
 
@@ -66,7 +70,35 @@ XP_SP3_EXPORTS = {
 }
 
 WINDOWS_XP = (5, 1)
+WINDOWS_NT_FIRST = (3, 10)
 PROGRAMS = []
+
+# Where the optional header keeps the versions (the PE format's offsets from
+# its start): what the tests write into a copy of a program.
+OS_VERSION_AT = 40
+SUBSYSTEM_VERSION_AT = 48
+
+
+def declared_problems(image):
+    """What in the versions an image's header declares keeps it from
+    starting on Windows XP, or shows that the header was misread."""
+    found = []
+    for what, version in (("operating system version", image.os_version),
+                          ("subsystem version", image.subsystem_version)):
+        if version > WINDOWS_XP:
+            found.append("%s %d.%d is later than Windows XP (5.1)" % ((what,) + version))
+        elif version < WINDOWS_NT_FIRST:
+            found.append("%s %d.%d is older than any Windows NT: the header was misread" % ((what,) + version))
+    return found
+
+
+def with_version(data, at, version):
+    """The bytes of an image with the version at this offset of its optional
+    header replaced."""
+    optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
+    changed = bytearray(data)
+    struct.pack_into("<HH", changed, optional + at, *version)
+    return bytes(changed)
 
 
 def outside_xp(functions):
@@ -89,11 +121,27 @@ class XpImportsTest(unittest.TestCase):
                     path, ", ".join("%s!%s" % f for f in outside)))
 
     def test_programs_declare_a_windows_no_later_than_xp(self):
+        self.assertTrue(PROGRAMS, "no program given")
         for path in PROGRAMS:
             with self.subTest(os.path.basename(path)):
-                image = pe_image.PeImage(path)
-                self.assertLessEqual(image.os_version, WINDOWS_XP, "operating system version")
-                self.assertLessEqual(image.subsystem_version, WINDOWS_XP, "subsystem version")
+                self.assertEqual(declared_problems(pe_image.PeImage(path)), [])
+
+    def test_a_header_that_asks_for_a_later_windows_is_refused(self):
+        # A copy of the first program with one version changed: the reader
+        # gives exactly the version written, and the check takes XP (5.1) as
+        # the latest it lets through, for either field.
+        with open(PROGRAMS[0], "rb") as f:
+            data = f.read()
+        cases = [
+            ((4, 0), True), ((5, 0), True), ((5, 1), True), ((3, 10), True),
+            ((5, 2), False), ((6, 0), False), ((10, 0), False), ((3, 9), False), ((0, 0), False),
+        ]
+        for at, field in ((OS_VERSION_AT, "os_version"), (SUBSYSTEM_VERSION_AT, "subsystem_version")):
+            for version, runs_on_xp in cases:
+                with self.subTest(field=field, version=version):
+                    image = pe_image.PeImage(data=with_version(data, at, version))
+                    self.assertEqual(getattr(image, field), version)
+                    self.assertEqual(declared_problems(image) == [], runs_on_xp, declared_problems(image))
 
     def test_a_later_function_or_an_unlisted_dll_is_outside(self):
         self.assertEqual(outside_xp([("kernel32.dll", "GetTickCount64"),

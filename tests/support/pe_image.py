@@ -1,6 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads what the tests check in a Windows PE image (.exe or .dll), from the
-file itself, with no tool whose printed layout could change:
+file itself, through pefile (Debian's python3-pefile, which scripts/setup.sh
+installs for Debian's own Python, /usr/bin/python3):
 
   pe_image.py dll-name FILE   the name in the export directory
   pe_image.py exports FILE    the exported names, one a line
@@ -10,155 +11,72 @@ file itself, with no tool whose printed layout could change:
   pe_image.py sections FILE   the section names, one a line
   pe_image.py symbols FILE    the number of COFF symbols (0 when stripped)
 
-Standard library only; also used as a module.
+Also used as a module.
 """
 
 import struct
 import sys
 
-
-class PeError(Exception):
-    pass
-
+try:
+    import pefile
+except ImportError:
+    sys.exit("pe_image: %s has no pefile: install Debian's python3-pefile (scripts/setup.sh does) and run "
+             "the tests with /usr/bin/python3, or install pefile for this Python" % sys.executable)
 
 # What reading a file that is missing, cut short or no PE image can raise.
-READ_ERRORS = (OSError, PeError, struct.error, ValueError)
+READ_ERRORS = (OSError, pefile.PEFormatError, struct.error, ValueError)
+
+DIRECTORIES = [pefile.DIRECTORY_ENTRY[name] for name in
+               ("IMAGE_DIRECTORY_ENTRY_EXPORT", "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT")]
 
 
 class PeImage:
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = f.read()
-        if self.data[:2] != b"MZ":
-            raise PeError("%s: not an MZ executable" % path)
-        pe = self.u32(0x3C)
-        if self.data[pe:pe + 4] != b"PE\0\0":
-            raise PeError("%s: no PE signature" % path)
-        coff = pe + 4
-        (self.machine, count, _, self.symbol_table, self.symbol_count,
-         optional_size, _) = struct.unpack_from("<HHIIIHH", self.data, coff)
-        optional = coff + 20
-        magic = self.u16(optional)
-        self.pe32_plus = magic == 0x20B
+    """The image in the file at path, or in data (bytes)."""
+
+    def __init__(self, path=None, data=None):
+        self.pe = pefile.PE(path, data=data, fast_load=True)
+        self.pe.parse_data_directories(directories=DIRECTORIES)
+        header = self.pe.OPTIONAL_HEADER
         # The oldest Windows the image declares it runs on: (major, minor).
-        os_major, os_minor, _, _, sub_major, sub_minor = struct.unpack_from(
-            "<6H", self.data, optional + 40)
-        self.os_version = (os_major, os_minor)
-        self.subsystem_version = (sub_major, sub_minor)
-        if magic == 0x10B:      # PE32
-            self.image_base = self.u32(optional + 28)
-            directories = optional + 96
-        elif magic == 0x20B:    # PE32+
-            self.image_base = struct.unpack_from("<Q", self.data, optional + 24)[0]
-            directories = optional + 112
-        else:
-            raise PeError("%s: unknown optional header 0x%x" % (path, magic))
-        directory_count = self.u32(directories - 4)
-        self.directories = [struct.unpack_from("<II", self.data, directories + 8 * i)
-                            for i in range(directory_count)]
-        self.sections = []
-        for i in range(count):
-            at = optional + optional_size + 40 * i
-            raw_name = self.data[at:at + 8].rstrip(b"\0").decode("latin-1")
-            virtual_size, rva, raw_size, raw_at = struct.unpack_from("<IIII", self.data, at + 8)
-            self.sections.append((self.long_name(raw_name), rva, max(virtual_size, raw_size),
-                                  raw_at, raw_size))
-
-    def u16(self, at):
-        return struct.unpack_from("<H", self.data, at)[0]
-
-    def u32(self, at):
-        return struct.unpack_from("<I", self.data, at)[0]
-
-    def long_name(self, name):
-        # "/N": the name is at offset N of the COFF string table, which
-        # follows the symbol table.
-        if not name.startswith("/") or not self.symbol_table:
-            return name
-        strings = self.symbol_table + 18 * self.symbol_count
-        at = strings + int(name[1:])
-        return self.data[at:self.data.index(b"\0", at)].decode("latin-1")
-
-    def offset(self, rva):
-        for _, start, size, raw_at, raw_size in self.sections:
-            if start <= rva < start + size and rva - start < raw_size:
-                return raw_at + rva - start
-        raise PeError("address 0x%x is in no section" % rva)
-
-    def string(self, rva):
-        at = self.offset(rva)
-        return self.data[at:self.data.index(b"\0", at)].decode("latin-1")
-
-    def directory(self, index):
-        if index >= len(self.directories):
-            return 0, 0
-        return self.directories[index]
+        self.os_version = (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)
+        self.subsystem_version = (header.MajorSubsystemVersion, header.MinorSubsystemVersion)
+        self.symbol_count = self.pe.FILE_HEADER.NumberOfSymbols
 
     def dll_name(self):
-        rva, size = self.directory(0)
-        if not size:
-            return None
-        return self.string(self.u32(self.offset(rva) + 12))
+        export = getattr(self.pe, "DIRECTORY_ENTRY_EXPORT", None)
+        return export.name.decode("latin-1") if export is not None and export.name else None
 
     def exports(self):
-        rva, size = self.directory(0)
-        if not size:
-            return []
-        at = self.offset(rva)
-        name_count, names = self.u32(at + 24), self.u32(at + 32)
-        return [self.string(self.u32(self.offset(names) + 4 * i)) for i in range(name_count)]
+        export = getattr(self.pe, "DIRECTORY_ENTRY_EXPORT", None)
+        return [s.name.decode("latin-1") for s in export.symbols if s.name] if export is not None else []
 
-    def import_descriptors(self):
-        """(DLL, relative address of its lookup table), in the order of the
-        import directory, then of the delay-load directory."""
-        found = []
-        rva, size = self.directory(1)
-        if size:
-            at = self.offset(rva)
-            while any(self.data[at:at + 20]):
-                lookup, _, _, name, iat = struct.unpack_from("<IIIII", self.data, at)
-                # Some linkers leave the lookup table out; the address table
-                # holds the same entries until the loader binds it.
-                found.append((self.string(name), lookup or iat))
-                at += 20
-        rva, size = self.directory(13)
-        if size:
-            at = self.offset(rva)
-            while any(self.data[at:at + 32]):
-                attributes, name, _, _, lookup = struct.unpack_from("<IIIII", self.data, at)
-                # Without attribute bit 0 the descriptor holds addresses,
-                # not relative ones.
-                base = 0 if attributes & 1 else self.image_base
-                found.append((self.string(name - base), lookup - base if lookup else 0))
-                at += 32
-        return found
+    def import_entries(self):
+        """The import directory's entries, then the delay-load directory's."""
+        return getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", []) + getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
 
     def imports(self):
-        return [dll for dll, _ in self.import_descriptors()]
+        return [entry.dll.decode("latin-1") for entry in self.import_entries()]
 
     def import_functions(self):
         """(DLL, function) for every imported function; an import by ordinal
         is named "#N"."""
-        width, ordinal_flag = (8, 1 << 63) if self.pe32_plus else (4, 1 << 31)
-        found = []
-        for dll, lookup in self.import_descriptors():
-            if not lookup:
-                continue
-            at = self.offset(lookup)
-            while True:
-                entry = int.from_bytes(self.data[at:at + width], "little")
-                if not entry:
-                    break
-                if entry & ordinal_flag:
-                    found.append((dll, "#%d" % (entry & 0xFFFF)))
-                else:
-                    # A hint (16 bits), then the name.
-                    found.append((dll, self.string((entry & 0x7FFFFFFF) + 2)))
-                at += width
-        return found
+        return [(entry.dll.decode("latin-1"),
+                 "#%d" % function.ordinal if function.import_by_ordinal else function.name.decode("latin-1"))
+                for entry in self.import_entries() for function in entry.imports]
 
     def section_names(self):
-        return [s[0] for s in self.sections]
+        """The sections' names; a long name ("/N" in the header, as GNU ld
+        writes ".debug_info") from the COFF string table after the symbols."""
+        data = self.pe.__data__
+        strings = self.pe.FILE_HEADER.PointerToSymbolTable + 18 * self.symbol_count
+        names = []
+        for section in self.pe.sections:
+            name = section.Name.rstrip(b"\0").decode("latin-1")
+            if name.startswith("/") and self.pe.FILE_HEADER.PointerToSymbolTable and name[1:].isdigit():
+                at = strings + int(name[1:])
+                name = data[at:data.find(b"\0", at)].decode("latin-1")
+            names.append(name)
+        return names
 
 
 def main(argv):

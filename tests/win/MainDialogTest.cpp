@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPath.h"
 #include "DialogHarness.h"
 #include "DialogTemplate.h"
 #include "RecordingBridge.h"
@@ -70,43 +71,113 @@ TEST_F(MainDialogTest, StartsWithDefaultsAfterOneConnectionCheck)
     EXPECT_EQ(bridge.calls[1].context, &dlg.m_context);
 }
 
-// The template as the dialog manager created it: control order, ids, kinds,
-// texts, groups, tab stops, and each control where the template puts it
-// (dialog units mapped to pixels). The positions are read from the program's
-// template in this binary's resources; resource_tests pins their values.
-TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
+// The main dialog's template as the program promises it, in one table: the
+// controls in the order of creation, tabbing and grouping, each with its id,
+// kind, text, place and size in dialog units, group and tab stop. The table is
+// checked twice:
+// - against the template as it lies in the built Vectrim.exe, every field and
+//   style bit exactly, before the dialog manager or a data exchange changes a
+//   style (a checked automatic radio button gains WS_TABSTOP at run time, so
+//   only here do the radio buttons show that they have none);
+// - against the windows the dialog manager made from the same template in this
+//   binary: classes, ids, texts, groups, tab stops, and each control where its
+//   dialog units put it, mapped to pixels with the dialog's font.
+TEST_F(MainDialogTest, TemplateHoldsThePromisedControls)
 {
     enum Kind { RADIO, EDIT, DEFPUSH, LABEL, GROUPBOX };
+    struct KindRow {
+        Kind kind;
+        const char* windowClass;  // as the template names it, and the window's class
+        const char* className;
+        DWORD style;  // besides WS_CHILD | WS_VISIBLE, WS_GROUP and WS_TABSTOP
+    };
+    const KindRow kinds[] = {
+        {RADIO, "#128", "Button", BS_AUTORADIOBUTTON},
+        {EDIT, "#129", "Edit", ES_RIGHT | WS_BORDER},
+        {DEFPUSH, "#128", "Button", BS_DEFPUSHBUTTON},
+        {LABEL, "#130", "Static", SS_LEFT},
+        {GROUPBOX, "#128", "Button", BS_GROUPBOX},
+    };
     struct Row {
         int id;
         Kind kind;
         const char* text;
+        short x, y, cx, cy;
         bool group, tab;
     };
     const Row rows[] = {
-        {IDC_COMPONENTS, RADIO, "Components", true, false},
-        {IDC_FROM_X, EDIT, "00000.0", false, true},
-        {IDC_FROM_Y, EDIT, "00000.0", false, true},
-        {IDC_TO_X, EDIT, "00000.0", false, true},
-        {IDC_TO_Y, EDIT, "00000.0", false, true},
-        {IDC_MOVE, DEFPUSH, "&Move", false, true},
-        {IDC_MILS, RADIO, "MILS", true, false},
-        {IDC_MM, RADIO, "MM", false, false},
-        {IDC_LINES_WIRES, RADIO, "Lines/Wires", true, false},
-        {IDC_VIAS, RADIO, "Vias", true, false},
-        {IDC_ALL_ITEMS, RADIO, "All Items", true, false},
-        {-1, LABEL, "X:", true, false},
-        {-1, LABEL, "Y:", true, false},
-        {-1, GROUPBOX, "From (Selection Point Coordinates)", false, false},
-        {-1, LABEL, "X:", true, false},
-        {-1, LABEL, "Y:", true, false},
-        {-1, GROUPBOX, "To (Destination Point Coordinates)", false, false},
-        {-1, GROUPBOX, "Items", false, false},
-        {-1, GROUPBOX, "Units", false, false},
+        {IDC_COMPONENTS, RADIO, "Components", 139, 20, 55, 10, true, false},
+        {IDC_FROM_X, EDIT, "", 23, 19, 37, 12, false, true},
+        {IDC_FROM_Y, EDIT, "", 79, 19, 37, 12, false, true},
+        {IDC_TO_X, EDIT, "", 23, 55, 37, 12, false, true},
+        {IDC_TO_Y, EDIT, "", 79, 55, 37, 12, false, true},
+        {IDC_MOVE, DEFPUSH, "&Move", 141, 84, 50, 14, false, true},
+        {IDC_MILS, RADIO, "MILS", 31, 86, 33, 10, true, false},
+        {IDC_MM, RADIO, "MM", 86, 86, 28, 10, false, false},
+        {IDC_LINES_WIRES, RADIO, "Lines/Wires", 139, 33, 54, 10, true, false},
+        {IDC_VIAS, RADIO, "Vias", 139, 46, 29, 10, true, false},
+        {IDC_ALL_ITEMS, RADIO, "All Items", 139, 59, 42, 10, true, false},
+        {-1, LABEL, "X:", 13, 21, 8, 8, true, false},
+        {-1, LABEL, "Y:", 69, 21, 8, 8, true, false},
+        {-1, GROUPBOX, "From (Selection Point Coordinates)", 6, 7, 119, 31, false, false},
+        {-1, LABEL, "X:", 13, 57, 8, 8, true, false},
+        {-1, LABEL, "Y:", 69, 57, 8, 8, true, false},
+        {-1, GROUPBOX, "To (Destination Point Coordinates)", 6, 43, 119, 31, false, false},
+        {-1, GROUPBOX, "Items", 133, 7, 65, 67, false, false},
+        {-1, GROUPBOX, "Units", 6, 77, 119, 23, false, false},
     };
-    const DialogTemplate layout = ParseDialog(DialogTemplateBytes(AfxGetInstanceHandle(), IDD_VECTRIM_DIALOG));
-    ASSERT_FALSE(layout.failed) << "the main dialog's template is missing or cut short";
-    ASSERT_EQ(layout.items.size(), std::size(rows));
+    constexpr short WIDTH = 205, HEIGHT = 105;
+    const auto kindOf = [&](Kind kind) -> const KindRow& {
+        return *std::find_if(std::begin(kinds), std::end(kinds), [&](const KindRow& k) { return k.kind == kind; });
+    };
+    const auto styleOf = [&](const Row& row) {
+        return static_cast<DWORD>(WS_CHILD | WS_VISIBLE | kindOf(row.kind).style | (row.group ? WS_GROUP : 0) |
+                                  (row.tab ? WS_TABSTOP : 0));
+    };
+
+    // The template of the program users run.
+    const std::string program = BuildPath(VECTRIM_EXE_PATH);
+    HMODULE shipped = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(shipped, nullptr) << "cannot load " << program;
+    const std::vector<BYTE> bytes = DialogTemplateBytes(shipped, IDD_VECTRIM_DIALOG);
+    FreeLibrary(shipped);
+    const DialogTemplate main = ParseDialog(bytes);
+    ASSERT_FALSE(main.failed) << "template " << IDD_VECTRIM_DIALOG << " is missing or cut short in " << program;
+    EXPECT_TRUE(main.extended);
+    EXPECT_EQ(main.style, static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+    EXPECT_EQ(main.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
+    EXPECT_EQ(main.x, 0);
+    EXPECT_EQ(main.y, 0);
+    EXPECT_EQ(main.cx, WIDTH);
+    EXPECT_EQ(main.cy, HEIGHT);
+    EXPECT_EQ(main.menu, "");
+    EXPECT_EQ(main.windowClass, "");
+    EXPECT_EQ(main.caption, "Vectrim");
+    EXPECT_EQ(main.font, "MS Sans Serif");
+    EXPECT_EQ(main.pointSize, 8);
+    EXPECT_EQ(main.weight, 0);
+    EXPECT_EQ(main.italic, 0);
+    EXPECT_EQ(main.charset, 1);
+    ASSERT_EQ(main.items.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const DialogItem& item = main.items[i];
+        SCOPED_TRACE("template, control " + std::to_string(i + 1) + " \"" + row.text + "\"");
+        EXPECT_EQ(item.id, row.id);
+        EXPECT_EQ(item.windowClass, kindOf(row.kind).windowClass);
+        EXPECT_EQ(item.style & WS_GROUP, row.group ? WS_GROUP : 0u) << "group";
+        EXPECT_EQ(item.style & WS_TABSTOP, row.tab ? WS_TABSTOP : 0u) << "tab stop";
+        EXPECT_EQ(item.style, styleOf(row));
+        EXPECT_EQ(item.exStyle, 0u);
+        EXPECT_EQ(item.text, row.text);
+        EXPECT_EQ(item.x, row.x);
+        EXPECT_EQ(item.y, row.y);
+        EXPECT_EQ(item.cx, row.cx);
+        EXPECT_EQ(item.cy, row.cy);
+    }
+    // The dialog below is made from this binary's copy of the template.
+    EXPECT_TRUE(bytes == DialogTemplateBytes(AfxGetInstanceHandle(), IDD_VECTRIM_DIALOG))
+        << "this binary's template is not the one of " << program;
 
     RunModal(dlg, [&](Driver& driver) {
         Start(driver);
@@ -117,7 +188,7 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
         EXPECT_NE(GetWindowLongA(hDlg, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
 
         driver.OnDialogThread([&] {
-            RECT client, size = {0, 0, layout.cx, layout.cy};
+            RECT client, size = {0, 0, WIDTH, HEIGHT};
             GetClientRect(hDlg, &client);
             MapDialogRect(hDlg, &size);
             EXPECT_EQ(client.right, size.right);
@@ -126,52 +197,42 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplateTable)
             HWND control = GetWindow(hDlg, GW_CHILD);
             for (size_t i = 0; i < std::size(rows); ++i) {
                 const Row& row = rows[i];
-                const DialogItem& placed = layout.items[i];
                 ASSERT_NE(control, nullptr) << row.text;
-                SCOPED_TRACE(row.text);
+                SCOPED_TRACE("window, control " + std::to_string(i + 1) + " \"" + row.text + "\"");
                 char className[32] = {};
                 GetClassNameA(control, className, sizeof className);
+                EXPECT_STREQ(className, kindOf(row.kind).className);
                 const LONG controlStyle = GetWindowLongA(control, GWL_STYLE);
                 EXPECT_EQ(GetDlgCtrlID(control), row.id);
-                EXPECT_EQ(placed.id, row.id) << "the template's control in this place";
-                EXPECT_EQ(Driver::Text(control), row.text);
+                // The edits show the unit's zero once the dialog is initialised.
+                EXPECT_EQ(Driver::Text(control), row.kind == EDIT ? "00000.0" : row.text);
                 EXPECT_EQ(controlStyle & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
-                EXPECT_EQ((controlStyle & WS_GROUP) != 0, row.group);
+                EXPECT_EQ((controlStyle & WS_GROUP) != 0, row.group) << "group";
                 // A checked radio button gains a tab stop at run time.
                 if (row.kind != RADIO) {
-                    EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, row.tab);
+                    EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, row.tab) << "tab stop";
                 }
                 // The dialog manager turns an edit's WS_BORDER into a sunken
                 // client edge; the template itself has no extended styles.
                 const LONG exStyle = GetWindowLongA(control, GWL_EXSTYLE);
                 const LONG border = (controlStyle & WS_BORDER) | (exStyle & WS_EX_CLIENTEDGE);
                 EXPECT_EQ(exStyle & ~(WS_EX_NOPARENTNOTIFY | WS_EX_CLIENTEDGE), 0);
+                EXPECT_EQ(border != 0, row.kind == EDIT) << "border";
                 switch (row.kind) {
                 case RADIO:
-                    EXPECT_EQ(border, 0);
-                    EXPECT_STREQ(className, "Button");
-                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_AUTORADIOBUTTON);
-                    break;
                 case DEFPUSH:
-                    EXPECT_STREQ(className, "Button");
-                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-                    break;
                 case GROUPBOX:
-                    EXPECT_STREQ(className, "Button");
-                    EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_GROUPBOX);
+                    EXPECT_EQ(static_cast<DWORD>(controlStyle & BS_TYPEMASK), kindOf(row.kind).style);
                     break;
                 case EDIT:
-                    EXPECT_STREQ(className, "Edit");
                     EXPECT_EQ(controlStyle & (ES_RIGHT | ES_AUTOHSCROLL | ES_MULTILINE), ES_RIGHT);
-                    EXPECT_NE(border, 0);
                     break;
                 case LABEL:
-                    EXPECT_STREQ(className, "Static");
                     EXPECT_EQ(controlStyle & SS_TYPEMASK, SS_LEFT);
                     break;
                 }
                 // Position and size are mapped each on its own.
-                RECT expected = {placed.x, placed.y, placed.cx, placed.cy};
+                RECT expected = {row.x, row.y, row.cx, row.cy};
                 MapDialogRect(hDlg, &expected);
                 RECT actual;
                 GetWindowRect(control, &actual);

@@ -1,6 +1,8 @@
 // The resources of the built Vectrim.exe, read from the file as the system
-// loads them: the dialog templates, the version information and the icon
-// group.
+// loads them: the About box's template, the version information and the icon
+// group. The main dialog's template is pinned by dialog_tests
+// (MainDialogTest.TemplateHoldsThePromisedControls), beside the windows made
+// from it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,10 +21,8 @@
 namespace {
 
 constexpr WORD ABOUT_TEMPLATE = 100;
-constexpr WORD MAIN_TEMPLATE = 102;
 constexpr WORD ICON_GROUP = 128;
 constexpr WORD BUTTON_CLASS = 0x0080;
-constexpr WORD EDIT_CLASS = 0x0081;
 constexpr WORD STATIC_CLASS = 0x0082;
 
 std::string ProgramPath() { return BuildPath(VECTRIM_EXE_PATH); }
@@ -107,81 +107,6 @@ TEST_F(ResourceTest, AboutBoxTemplate)
             EXPECT_FALSE(item.text.empty());
             EXPECT_NE(item.text[0], '#');
         }
-    }
-}
-
-// The main dialog's template as it lies in the file, before the dialog
-// manager or a data exchange changes a style: a checked automatic radio
-// button gains WS_TABSTOP at run time, so only here do the radio buttons show
-// that they have none. The tab stops are the four edits and Move.
-TEST_F(ResourceTest, MainDialogTemplateGroupsAndTabStops)
-{
-    const DialogTemplate main = ParseDialog(Resource(RT_DIALOG, MAIN_TEMPLATE));
-    ASSERT_FALSE(main.failed) << "template 102 is missing or cut short";
-    EXPECT_TRUE(main.extended);
-    EXPECT_EQ(main.style, static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
-    EXPECT_EQ(main.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
-    EXPECT_EQ(main.caption, "Vectrim");
-    EXPECT_EQ(main.font, "MS Sans Serif");
-    EXPECT_EQ(main.pointSize, 8);
-    EXPECT_EQ(main.weight, 0);
-    EXPECT_EQ(main.italic, 0);
-    EXPECT_EQ(main.charset, 1);
-
-    constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
-    constexpr DWORD RADIO = CHILD | BS_AUTORADIOBUTTON;
-    constexpr DWORD EDIT = CHILD | ES_RIGHT | WS_BORDER | WS_TABSTOP;
-    constexpr DWORD LABEL = CHILD | SS_LEFT | WS_GROUP;
-    constexpr DWORD GROUPBOX = CHILD | BS_GROUPBOX;
-    // The controls' positions and sizes (dialog units) are kept here only:
-    // the dialog's tests compare the windows the dialog manager made with
-    // this template as the program's resources hold it.
-    EXPECT_EQ(main.x, 0);
-    EXPECT_EQ(main.y, 0);
-    EXPECT_EQ(main.cx, 205);
-    EXPECT_EQ(main.cy, 105);
-    const struct {
-        int32_t id;
-        WORD windowClass;
-        DWORD style;
-        const char* text;
-        short x, y, cx, cy;
-    } rows[] = {
-        {1004, BUTTON_CLASS, RADIO | WS_GROUP, "Components", 139, 20, 55, 10},
-        {1000, EDIT_CLASS, EDIT, "", 23, 19, 37, 12},                                   // From X
-        {1001, EDIT_CLASS, EDIT, "", 79, 19, 37, 12},                                   // From Y
-        {1002, EDIT_CLASS, EDIT, "", 23, 55, 37, 12},                                   // To X
-        {1003, EDIT_CLASS, EDIT, "", 79, 55, 37, 12},                                   // To Y
-        {1009, BUTTON_CLASS, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, "&Move", 141, 84, 50, 14},
-        {1010, BUTTON_CLASS, RADIO | WS_GROUP, "MILS", 31, 86, 33, 10},
-        {1011, BUTTON_CLASS, RADIO, "MM", 86, 86, 28, 10},
-        {1005, BUTTON_CLASS, RADIO | WS_GROUP, "Lines/Wires", 139, 33, 54, 10},
-        {1006, BUTTON_CLASS, RADIO | WS_GROUP, "Vias", 139, 46, 29, 10},
-        {1008, BUTTON_CLASS, RADIO | WS_GROUP, "All Items", 139, 59, 42, 10},
-        {-1, STATIC_CLASS, LABEL, "X:", 13, 21, 8, 8},
-        {-1, STATIC_CLASS, LABEL, "Y:", 69, 21, 8, 8},
-        {-1, BUTTON_CLASS, GROUPBOX, "From (Selection Point Coordinates)", 6, 7, 119, 31},
-        {-1, STATIC_CLASS, LABEL, "X:", 13, 57, 8, 8},
-        {-1, STATIC_CLASS, LABEL, "Y:", 69, 57, 8, 8},
-        {-1, BUTTON_CLASS, GROUPBOX, "To (Destination Point Coordinates)", 6, 43, 119, 31},
-        {-1, BUTTON_CLASS, GROUPBOX, "Items", 133, 7, 65, 67},
-        {-1, BUTTON_CLASS, GROUPBOX, "Units", 6, 77, 119, 23},
-    };
-    ASSERT_EQ(main.items.size(), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE("control " + std::to_string(i + 1) + ", id " + std::to_string(rows[i].id));
-        const DialogItem& item = main.items[i];
-        EXPECT_EQ(item.id, rows[i].id);
-        EXPECT_EQ(item.windowClass, Ordinal(rows[i].windowClass));
-        EXPECT_EQ(item.style & WS_TABSTOP, rows[i].style & WS_TABSTOP) << "tab stop";
-        EXPECT_EQ(item.style & WS_GROUP, rows[i].style & WS_GROUP) << "group";
-        EXPECT_EQ(item.style, rows[i].style);
-        EXPECT_EQ(item.exStyle, 0u);
-        EXPECT_EQ(item.text, rows[i].text);
-        EXPECT_EQ(item.x, rows[i].x);
-        EXPECT_EQ(item.y, rows[i].y);
-        EXPECT_EQ(item.cx, rows[i].cx);
-        EXPECT_EQ(item.cy, rows[i].cy);
     }
 }
 

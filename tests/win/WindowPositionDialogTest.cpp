@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
+#include "DialogTemplate.h"
 #include "KeptPositionHarness.h"
 #include "RecordingBridge.h"
 #include "VectrimDlg.h"
@@ -29,53 +30,50 @@
 
 namespace {
 
-// The centred rectangles below are worked out by hand for the test display:
-// a 1280 x 1024 screen without a taskbar, whose work area is the whole screen.
-// The middle of the work area is (640, 512); a window goes there less half its
-// size, the half truncated, and is pushed back inside the work area where it
-// would stick out.
+// The centred rectangles below are worked out for the test display: a
+// 1280 x 1024 screen without a taskbar, whose work area is the whole screen.
 constexpr RECT KNOWN_WORK_AREA = {0, 0, 1280, 1024};
 
-// The dialog's own outer size: its 205 x 105 dialog units in the system's
-// substitute for "MS Sans Serif" 8, with frame and caption. The caption's
-// height differs between Wine versions, so each size seen has its row.
-struct KnownDialog {
-    SIZE size;
-    RECT centred;
-    const char* seen;
-};
-constexpr KnownDialog KNOWN_DIALOGS[] = {
-    // 640 - 182, 512 - 98.
-    {{365, 196}, {458, 414, 823, 610}, "Wine 8"},
-    // 640 - 182, 512 - 101.
-    {{365, 203}, {458, 411, 823, 614}, "Wine 10"},
-};
-
-const KnownDialog* KnownDialogOfSize(LONG width, LONG height)
+// The dialog's own outer size, from its template: the template's size in
+// dialog units mapped to pixels with the dialog's font (MapDialogRect), and
+// the frame and caption of its styles around that (AdjustWindowRectEx), as
+// the system sizes a dialog when it creates it. So a taller template, another
+// font or another caption height changes the expected size with the dialog.
+SIZE OwnSizeFromTemplate(Driver& driver, HWND hDlg)
 {
-    for (const KnownDialog& known : KNOWN_DIALOGS) {
-        if (known.size.cx == width && known.size.cy == height) return &known;
-    }
-    return nullptr;
+    const DialogTemplate main = ParseDialog(DialogTemplateBytes(AfxGetInstanceHandle(), IDD_VECTRIM_DIALOG));
+    EXPECT_FALSE(main.failed) << "the main dialog's template is missing or cut short";
+    RECT outer = {0, 0, main.cx, main.cy};
+    driver.OnDialogThread([&] {
+        MapDialogRect(hDlg, &outer);
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(hDlg, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(hDlg, GWL_EXSTYLE)));
+    });
+    return SizeOf(outer);
 }
 
-// Checks that the screen and the dialog are those the numbers are for.
-void ExpectKnownScreenAndDialog(const RECT& dialog)
+// Checks that the screen is the one the centred rectangles are for, and that
+// the dialog has the size its template gives it.
+void ExpectKnownScreenAndOwnSize(Driver& driver, HWND hDlg)
 {
     const RECT work = WorkArea();
     EXPECT_TRUE(EqualRect(&work, &KNOWN_WORK_AREA))
         << "the centred rectangles are worked out for the work area " << KNOWN_WORK_AREA << ", not " << work;
-    EXPECT_NE(KnownDialogOfSize(dialog.right - dialog.left, dialog.bottom - dialog.top), nullptr)
-        << "no centred rectangle is worked out for a dialog of " << dialog.right - dialog.left << " x "
-        << dialog.bottom - dialog.top << " pixels; add a row to KNOWN_DIALOGS";
+    const SIZE own = OwnSizeFromTemplate(driver, hDlg);
+    const SIZE shown = SizeOf(WindowRectOf(hDlg));
+    EXPECT_EQ(shown.cx, own.cx) << "width: the template's, mapped with the dialog's font and framed";
+    EXPECT_EQ(shown.cy, own.cy) << "height: the template's, mapped with the dialog's font and framed";
 }
 
-// The dialog of this size centred in the known work area ({0, 0, 0, 0} for a
-// size without a row, which ExpectKnownScreenAndDialog reports).
+// The dialog of this size centred in the known work area: the middle of the
+// work area, (640, 512), less half the size, the half truncated. The dialog
+// fits the work area, so it is not pushed back.
 RECT CentredDialog(SIZE size)
 {
-    const KnownDialog* known = KnownDialogOfSize(size.cx, size.cy);
-    return known != nullptr ? known->centred : RECT{};
+    EXPECT_LE(size.cx, KNOWN_WORK_AREA.right - KNOWN_WORK_AREA.left);
+    EXPECT_LE(size.cy, KNOWN_WORK_AREA.bottom - KNOWN_WORK_AREA.top);
+    return RectAt((KNOWN_WORK_AREA.left + KNOWN_WORK_AREA.right) / 2 - size.cx / 2,
+                  (KNOWN_WORK_AREA.top + KNOWN_WORK_AREA.bottom) / 2 - size.cy / 2, size);
 }
 
 #ifdef VECTRIM_FIRST_MOVE_OF_PROCESS
@@ -140,8 +138,8 @@ TEST(FirstMoveOfProcessTest, WritesNothingThenTheSecondAndLaterMovesWrite)
         }
 
         const RECT shown = WindowRectOf(hDlg);
-        ExpectKnownScreenAndDialog(shown);
-        EXPECT_EQ(shown, CentredDialog(SIZE{shown.right - shown.left, shown.bottom - shown.top}));
+        ExpectKnownScreenAndOwnSize(driver, hDlg);
+        EXPECT_EQ(shown, CentredDialog(SizeOf(shown)));
         EXPECT_EQ(FileBytes(), FileFor(shown));
 
         const RECT moved = {37, 41, 37 + shown.right - shown.left, 41 + shown.bottom - shown.top};
@@ -230,9 +228,9 @@ protected:
         RecordingBridge bridge;
         CVectrimDlg dlg(bridge);
         RunModal(dlg, [&](Driver& driver) {
-            const RECT rect = WindowRectOf(driver.WaitForDialog());
-            s_natural = SIZE{rect.right - rect.left, rect.bottom - rect.top};
-            ExpectKnownScreenAndDialog(rect);
+            HWND hDlg = driver.WaitForDialog();
+            s_natural = SizeOf(WindowRectOf(hDlg));
+            ExpectKnownScreenAndOwnSize(driver, hDlg);
         });
         RemoveFile();
     }
