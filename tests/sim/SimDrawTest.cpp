@@ -148,10 +148,13 @@ TEST(SimSvg, WholeDbuRangeIsDrawnWithoutWrapping) {
 }
 
 TEST(SimDiff, ReportsMovesInDbuAndMilsAndOtherChanges) {
+    // T1 and T2 each have one end moved and the other not: T1 its second,
+    // T2 its first, so neither is a move by its first point's offset.
     const Design before = Parse(
         "workspace 0 0 2540000 2540000\n"
         "component U1 0 254 fixed=0 selected=1\n"
         "line T1 0 0 254 254 fixed=0 selected=1\n"
+        "line T2 0 0 254 254 fixed=0 selected=1\n"
         "via V1 10 10 fixed=0 selected=0\n"
         "via V2 10 10 fixed=0 selected=0\n"
         "text OLD 5 5 fixed=0 selected=0\n");
@@ -160,6 +163,7 @@ TEST(SimDiff, ReportsMovesInDbuAndMilsAndOtherChanges) {
         "via NEW 1 1 fixed=0 selected=0\n"
         "component U1 762000 0 fixed=0 selected=1\n"
         "line T1 0 0 254 508 fixed=0 selected=1\n"
+        "line T2 100 0 254 254 fixed=0 selected=1\n"
         "via V1 10 10 fixed=0 selected=0\n"
         "via V2 10 10 fixed=1 selected=0\n");
     const DesignDiff diff = DiffDesigns(before, after);
@@ -167,14 +171,15 @@ TEST(SimDiff, ReportsMovesInDbuAndMilsAndOtherChanges) {
     EXPECT_EQ(diff.report,
               "moved U1 (component) by dx=762000 dy=-254 DBU = dx=300 dy=-0.1 mil\n"
               "changed T1 (line): ends moved by different offsets\n"
+              "changed T2 (line): ends moved by different offsets\n"
               "changed V2 (via): fixed 0 -> 1\n"
               "removed OLD (text)\n"
               "added NEW (via)\n"
-              "1 moved, 1 unchanged, 2 changed, 1 removed, 1 added\n");
+              "1 moved, 1 unchanged, 3 changed, 1 removed, 1 added\n");
 
     const DesignDiff same = DiffDesigns(before, before);
     EXPECT_FALSE(same.different);
-    EXPECT_EQ(same.report, "0 moved, 5 unchanged\n");
+    EXPECT_EQ(same.report, "0 moved, 6 unchanged\n");
 }
 
 // A design built in code may give two items one name: each item of the other

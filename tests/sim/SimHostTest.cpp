@@ -280,6 +280,23 @@ TEST_F(SimHostTest, ReopeningAnAttachedContextKeepsItsMoves) {
 }
 
 TEST_F(SimHostTest, NextBeforeFirstAndEmptySelectionFail) {
+    // With items selected, a TGetNextSelectedItem before any
+    // TGetFirstSelectedItem hands out none of them and leaves the record as
+    // it was; the first item still comes from TGetFirstSelectedItem after it.
+    ASSERT_EQ(Open(), SIM_OK);
+    const DbxItem garbled = record;
+    EXPECT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_NO_MORE_ITEMS);
+    EXPECT_EQ(std::memcmp(&record, &garbled, sizeof record), 0);
+    EXPECT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_NO_MORE_ITEMS);
+    ASSERT_EQ(host.TGetFirstSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadTag(record.bridgeData0).index, 0u);
+    ASSERT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_OK);
+    EXPECT_EQ(ReadTag(record.bridgeData0).index, 1u);
+    EXPECT_EQ(host.TCloseDesign(&context, ""), SIM_OK);
+    EXPECT_NE(ReadFile(journal).find("TGetNextSelectedItem ctx=1 -> 8 no TGetFirstSelectedItem before\n"),
+              std::string::npos)
+        << ReadFile(journal);
+
     WriteFile(design, "workspace 0 0 10 10\nvia V1 1 1 fixed=0 selected=0\n");
     ASSERT_EQ(Open(), SIM_OK);
     EXPECT_EQ(host.TGetNextSelectedItem(&context, &record), SIM_NO_MORE_ITEMS);
