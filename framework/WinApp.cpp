@@ -64,9 +64,12 @@ int AfxMessageBox(const char* text, UINT type)
 
 BOOL CWinApp::Enable3dControlsStatic() { return LOBYTE(LOWORD(GetVersion())) >= 4 ? TRUE : FALSE; }
 
+// <windows.h> makes WinHelp a macro of WinHelpA, so this member is
+// CWinApp::WinHelpA and an unqualified WinHelpA(...) here would be the member
+// calling itself for ever. The system's engine is named with ::.
 BOOL CWinApp::WinHelp(HWND hWndOwner, const char* helpFile, UINT command, ULONG_PTR data)
 {
-    return WinHelpA(hWndOwner, helpFile, command, data);
+    return ::WinHelpA(hWndOwner, helpFile, command, data);
 }
 
 void CWinApp::OnHelp()

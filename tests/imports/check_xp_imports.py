@@ -46,7 +46,7 @@ XP_SP3_EXPORTS = {
         "WideCharToMultiByte", "WriteFile",
     },
     "USER32.DLL": {
-        "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA",
+        "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA", "CharUpperA",
         "CreateDialogIndirectParamA", "DefWindowProcA", "DestroyWindow", "DispatchMessageA",
         "DrawIcon", "EnableWindow", "EndPaint", "EnumDisplayMonitors", "GetActiveWindow",
         "GetClassNameA", "GetClientRect", "GetDlgItem", "GetFocus", "GetKeyState",
@@ -57,7 +57,7 @@ XP_SP3_EXPORTS = {
         "MessageBoxA", "MonitorFromWindow", "PeekMessageA", "PostMessageA", "PostQuitMessage",
         "RemovePropA", "SendMessageA", "SetActiveWindow", "SetCursor", "SetFocus", "SetPropA",
         "SetWindowLongA", "SetWindowPos", "SetWindowsHookExA", "SetWindowTextA", "ShowWindow",
-        "TranslateMessage",
+        "TranslateMessage", "WinHelpA",
     },
     "MSVCRT.DLL": {
         "__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode",
