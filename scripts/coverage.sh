@@ -197,14 +197,16 @@ windows() {
     return 0
   fi
   mkdir -p "$reports/windows"
-  # The programs' code, paths relative to the project's root, from the
-  # objects of its folders in both configurations (the rest of the build
-  # holds the tests' Wine prefixes, whose drive Z: leads back to /).
+  # The programs' code, paths relative to the project's root, from every
+  # object that ran (a test's objects count too: they hold the copies of the
+  # headers' inline functions that its binary calls). gcovr is given the
+  # folders of the counts, not the build: the build also holds the tests'
+  # Wine prefixes, whose drive Z: leads back to /.
   local filters=() objects=() folder
   for folder in app check dbx dialog framework move; do
     filters+=(--filter "$folder/")
-    objects+=("$windows_build/$folder" "$windows_build/programs/$folder")
   done
+  mapfile -t objects < <(find "$windows_build" -name '*.gcda' -printf '%h\n' | sort -u)
   (cd "$root" && gcovr --gcov-executable "$gcov" --root "$root" "${filters[@]}" -j "$jobs" \
      --html-details "$reports/windows/index.html" --txt "$reports/windows-summary.txt" \
      --json "$windows_build/coverage.json" "${objects[@]}")
