@@ -196,6 +196,7 @@ windows() {
     status=1
     return 0
   fi
+  rm -f "$windows_build/coverage.json"
   mkdir -p "$reports/windows"
   # The programs' code, paths relative to the project's root, from every
   # object that ran (a test's objects count too: they hold the copies of the
