@@ -16,6 +16,10 @@ ExternalProject_Add(vectrim_programs
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686-programs.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    # Flags given to this configuration (scripts/coverage.sh's --coverage)
+    # build the programs too.
+    -DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}
+    -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
     -DVECTRIM_PROGRAMS_ONLY=ON
     -DVECTRIM_PROGRAMS_DIR=${CMAKE_BINARY_DIR}
   # Its own build decides what is out of date.

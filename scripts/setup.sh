@@ -3,7 +3,8 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert)
+need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert
+  gcovr)  # gcovr: the Windows part of scripts/coverage.sh
 need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
 
 missing=0
@@ -56,7 +57,7 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
   wine wine32:i386 \
   xvfb xdotool x11-utils xauth zip python3 \
   python3-pefile python3-pil \
-  librsvg2-bin clang
+  librsvg2-bin clang gcovr
 # The runtimes come in a package of clang's major version: libclang-rt-14-dev
 # on Debian 12, libclang-rt-19-dev on Debian 13.
 if ! clang_runtimes_present; then

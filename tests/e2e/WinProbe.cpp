@@ -16,6 +16,8 @@
 //   msgbox                     every visible message box: owner, caption, text,
 //                              icon and which system icon it shows, buttons
 //   press-ok                   posts WM_COMMAND IDOK to every visible message box
+//   close                      posts WM_COMMAND IDOK to every visible message box
+//                              and IDCANCEL to every other visible dialog
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
 //   cover L T R B [R G B]      shows a topmost window of the probe's own over
@@ -325,6 +327,15 @@ int CmdPressOk() {
     return boxes.empty() ? 1 : 0;
 }
 
+int CmdClose() {
+    std::vector<HWND> dialogs;
+    for (HWND h : TopLevelWindows(false))
+        if (ClassOf(h) == "#32770") dialogs.push_back(h);
+    for (HWND h : dialogs)
+        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IsMessageBox(h) ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    return dialogs.empty() ? 1 : 0;
+}
+
 int CmdSetText(const std::vector<std::string>& a) {
     if (a.size() < 3) return 2;
     HWND dlg = FindMainDialog();
@@ -418,6 +429,7 @@ int Run(const std::vector<std::string>& a) {
     if (c == "dialog") return CmdDialog();
     if (c == "msgbox") return CmdMsgBox();
     if (c == "press-ok") return CmdPressOk();
+    if (c == "close") return CmdClose();
     if (c == "settext") return CmdSetText(a);
     if (c == "setpos") return CmdSetPos(a);
     if (c == "cover") return CmdCover(a);

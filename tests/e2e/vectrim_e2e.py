@@ -424,6 +424,19 @@ class Vectrim:
             raise HarnessError("Vectrim.exe did not end within %d s" % timeout)
 
     def kill(self):
+        # VECTRIM_E2E_CLOSE_AT_END=1 (scripts/coverage.sh): a program still
+        # running is first closed as a user would, its message boxes answered,
+        # so that it ends through its exit path, where a coverage build
+        # writes its counts; killed only when it has not ended in 10 s, or
+        # when the run's probe cannot ask it (one a test has ended).
+        if self.running() and os.environ.get("VECTRIM_E2E_CLOSE_AT_END") == "1":
+            deadline = time.monotonic() + 10
+            try:
+                while self.running() and time.monotonic() < deadline:
+                    self.probe.cmd("close")
+                    time.sleep(0.2)
+            except (HarnessError, OSError, ValueError):
+                pass
         if self.running():
             self.proc.kill()
             self.proc.wait()
