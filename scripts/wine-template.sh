@@ -30,6 +30,10 @@ server_folder() {
 
 template_fail() { echo "wine-session: $*" >&2; return 1; }
 
+# What a filesystem has left, in KB, when Wine could not make a prefix there,
+# below which it was full: no file Wine writes fits any more.
+template_room=4096
+
 template_writable() {
   mkdir -p "$1" 2>/dev/null && [ -w "$1" ] && [ -x "$1" ]
 }
@@ -76,14 +80,27 @@ template_make() {
       status=$?
       wineserver -w
     } >"$parent/template.log" 2>&1
+    # The ended server's folder goes with the name the prefix keeps of it,
+    # whether the prefix was made or not.
+    server="$(server_folder "$tmp")" && rm -rf "/tmp/$server"
     if [ "$status" != 0 ] || [ ! -f "$tmp/user.reg" ]; then
+      # Wine says nothing of a full disk (nor can its log be written): the
+      # space left is measured before the half-made prefix goes.
+      free="$(stat -f -c '%a %S' "$tmp" 2>/dev/null)" && free=$((${free% *} * ${free#* } / 1024)) || free=""
       rm -rf "$tmp"
-      template_fail "Wine could not make a new prefix (its output is in $parent/template.log)." \
-        "Check that Wine runs: scripts/setup.sh installs it."
+      if [ -n "$free" ] && [ "$free" -lt "$template_room" ]; then
+        template_fail "No space left on device: the filesystem of $parent was full (${free} KB free)" \
+          "as Wine made a new prefix there, which takes several hundred MB. Free some space there," \
+          "or set XDG_CACHE_HOME to a folder on a disk with room."
+      elif [ -s "$parent/template.log" ]; then
+        template_fail "Wine could not make a new prefix (its output is in $parent/template.log)." \
+          "Check that Wine runs: scripts/setup.sh installs it."
+      else
+        template_fail "Wine could not make a new prefix in $parent, and said nothing." \
+          "Check that Wine runs: scripts/setup.sh installs it."
+      fi
       exit 1
     fi
-    # The ended server's folder goes with the name the prefix keeps of it.
-    server="$(server_folder "$tmp")" && rm -rf "/tmp/$server"
     rm -f "$tmp/wineserver"
     mv "$tmp" "$template"
   ) 7>"$parent/template.lock"

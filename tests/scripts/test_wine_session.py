@@ -9,6 +9,9 @@
   test_wine_session.py programs      what Wine starts for the command
   test_wine_session.py prefixes      what Wine writes in a prefix, whatever TMPDIR is
   test_wine_session.py prefixes_interrupted  the same when the session is interrupted
+  test_wine_session.py command       the command's arguments, signals and status; its end
+  test_wine_session.py outer_server  a prefix whose wineserver runs outside the session
+  test_wine_session.py template      what making the template leaves, and a full disk
 
 A session's processes are found by its PID namespace, which the command
 reports (/proc/self/ns/pid); a process of the machine is the session's when
@@ -26,6 +29,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 import uuid
 
@@ -384,6 +388,8 @@ class PlainSessionTest(unittest.TestCase):
     def test_plain_session_where_namespaces_are_refused(self):
         fake = refusing_unshare(self)
         script = r'''
+PATH="$1:$PATH" env -u DISPLAY -u WINEPREFIX "$2" sh -c 'exit 3'
+echo "no_wine_status=$?"
 PATH="$1:$PATH" env -u DISPLAY -u WINEPREFIX "$2" sh -c 'echo "display=$DISPLAY prefix=$WINEPREFIX"; wine cmd.exe /c echo ran; exit 4'
 echo "status=$?"
 cat /proc/[0-9]*/comm 2>/dev/null | grep -E '^(Xvfb|wine.*|.*\.exe)$' | sed 's/^/running=/'
@@ -396,7 +402,9 @@ ls /tmp | grep -E '^wine-[A-Za-z0-9]+$' | sed 's/^/server=/'
         out = done.stdout
         self.assertIn("ran", out)
         self.assertIn("status=4", out)
-        self.assertEqual(done.stderr.count("no namespaces can be made here"), 1, done.stderr)
+        # A command that runs no Wine program leaves no server's folder either (below).
+        self.assertIn("no_wine_status=3", out)
+        self.assertEqual(done.stderr.count("no namespaces can be made here"), 2, done.stderr)
         fields = dict(word.split("=", 1) for word in out.split() if "=" in word and word.split("=")[0] in
                       ("display", "prefix"))
         # The outer session's display is :0; the plain one took the next.
@@ -492,27 +500,35 @@ class TmpEntryTest(unittest.TestCase):
     private), and names what the command leaves there."""
 
     def test_template_in_tmp_as_the_last_resort_serves_the_session(self):
-        # Without TMPDIR, HOME and XDG_CACHE_HOME the template's folder is
-        # /tmp/vectrim-cache-UID: the session reaches it, and makes no other.
-        # Inside a session of its own, whose /tmp is private, the folder holds
-        # a link to the machine's template; the command gets a prefix and a
-        # display of its own, not those of the session around it.
+        # Without HOME and XDG_CACHE_HOME the template's folder is
+        # TMPDIR/vectrim-cache-UID, or /tmp/vectrim-cache-UID without TMPDIR:
+        # the session reaches it, and makes no other. Inside a session of its
+        # own, whose /tmp is private, the folder holds a link to the machine's
+        # template; the command gets a prefix and a display of its own, not
+        # those of the session around it.
         script = r'''
-template="$(env -u HOME -u XDG_CACHE_HOME bash -c '. "$1"; template_path /tmp' bash "$1/wine-template.sh")"
+tmpdir="${3:-/tmp}"
+mkdir -p "$tmpdir"
+template="$(env -u HOME -u XDG_CACHE_HOME bash -c '. "$1"; template_path "$2"' bash "$1/wine-template.sh" "$tmpdir")"
 ln -s "$2" "$template"
-env -u HOME -u XDG_CACHE_HOME -u TMPDIR -u VECTRIM_WINE_TEMPLATE -u WINEPREFIX -u DISPLAY "$1/wine-session.sh" \
-  sh -c 'wine cmd.exe /c echo ran' 2>&1
+env -u HOME -u XDG_CACHE_HOME -u TMPDIR -u VECTRIM_WINE_TEMPLATE -u WINEPREFIX -u DISPLAY ${3:+TMPDIR="$3"} \
+  "$1/wine-session.sh" sh -c 'wine cmd.exe /c echo ran' 2>&1
 echo "status=$?"
 echo "cache_holds=$(ls -A "$(dirname "$template")" | tr '\n' ,)"
+echo "tmp_holds=$(ls -A /tmp | grep vectrim-cache | tr '\n' ,)"
 '''
         machine = machine_template()
-        done = subprocess.run([SESSION, "bash", "-c", script, "bash", SCRIPTS, machine], env=session_env(),
-                              capture_output=True, text=True, timeout=300)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("ran", done.stdout)
-        self.assertIn("status=0", done.stdout)
-        self.assertNotIn("dropped", done.stdout)
-        self.assertIn("cache_holds=%s," % os.path.basename(machine), done.stdout)
+        for tmpdir, in_tmp in (("", "vectrim-cache-%d," % os.getuid()), ("/tmp/vectrim-session-T", "")):
+            with self.subTest(TMPDIR=tmpdir or None):
+                done = subprocess.run([SESSION, "bash", "-c", script, "bash", SCRIPTS, machine, tmpdir],
+                                      env=session_env(), capture_output=True, text=True, timeout=300)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("ran", done.stdout)
+                self.assertIn("status=0", done.stdout)
+                self.assertNotIn("dropped", done.stdout)
+                self.assertIn("cache_holds=%s," % os.path.basename(machine), done.stdout)
+                # With TMPDIR set, nothing of it in /tmp.
+                self.assertIn("tmp_holds=%s\n" % in_tmp, done.stdout)
 
     def test_a_prefix_of_the_callers_under_tmp_is_the_callers(self):
         # Also one that Wine is still to make: it must not be made in the
@@ -535,25 +551,52 @@ echo "cache_holds=$(ls -A "$(dirname "$template")" | tr '\n' ,)"
             self.addCleanup(shutil.rmtree, folders[way], True)
             with open(os.path.join(folders[way], "kept"), "w") as f:
                 f.write(way)
+        # A file, not a folder, named as it is.
+        handle, a_file = tempfile.mkstemp(prefix="vectrim-session-named.", dir="/tmp")
+        self.addCleanup(os.remove, a_file)
+        with os.fdopen(handle, "w") as f:
+            f.write("file")
         env = session_env({"PATH": "/usr/local/bin:%s/bin:%s" % (folders["path"], os.environ["PATH"]),
                            "VECTRIM_TEST_LIST": "/usr/lib:%s/lib:/opt" % folders["list"]})
         done = subprocess.run(
-            [SESSION, "sh", "-c", 'for f in /tmp/vectrim-session-named.*/kept; do cat "$f"; echo; done', "sh",
-             "--out=%s/out.xml" % folders["option"], "xml:%s/a:/usr" % folders["argument-list"]],
+            [SESSION, "sh", "-c", 'for f in /tmp/vectrim-session-named.*; do '
+             'if [ -d "$f" ]; then cat "$f/kept"; else cat "$f"; fi; echo; done', "sh",
+             "--out=%s/out.xml" % folders["option"], "xml:%s/a:/usr" % folders["argument-list"], a_file],
             env=env, capture_output=True, text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(sorted(done.stdout.split()), sorted(ways), done.stderr)
+        self.assertEqual(sorted(done.stdout.split()), sorted(ways + ["file"]), done.stderr)
 
     def test_what_the_command_leaves_in_the_private_tmp_is_named(self):
         left = "vectrim-session-left-" + uuid.uuid4().hex
-        done = subprocess.run([SESSION, "sh", "-c", 'echo x >"/tmp/$1"; wine cmd.exe /c echo ran', "sh", left],
-                              env=session_env(), capture_output=True, text=True, timeout=120)
+        done = subprocess.run([SESSION, "sh", "-c", 'echo x >"/tmp/$1"; mkdir "/tmp/.$1"; wine cmd.exe /c echo ran',
+                               "sh", left], env=session_env(), capture_output=True, text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn("ran", done.stdout)
-        # That one, and none of the session's own (display, wineserver, prefix).
+        # Those two, a hidden one too, and none of the session's own
+        # (display, wineserver, prefix).
         dropped = [line for line in done.stderr.splitlines() if "dropped" in line]
-        self.assertEqual(dropped, ["wine-session: dropped with the session's /tmp: /tmp/" + left])
+        self.assertEqual(sorted(dropped), ["wine-session: dropped with the session's /tmp: /tmp/" + name
+                                           for name in ("." + left, left)])
         self.assertFalse(os.path.exists("/tmp/" + left))
+
+    def test_wines_own_server_folders_are_not_named(self):
+        # A prefix on a read-only mount, where Debian's Wine cannot note its
+        # server's folder: every Wine tool makes one of its own in /tmp.
+        script = r'''
+mkdir "$1/R" && mount --bind "$2" "$1/R" && mount -o remount,bind,ro "$1/R" || exit 77
+WINEPREFIX="$1/R" "$3" sh -c 'wine cmd.exe /c echo ran; wine cmd.exe /c echo ran' 2>&1
+echo "status=$?"
+ls -A /tmp | sed 's/^/outer=/'
+'''
+        r = temporary_folder(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, r, True)
+        done = subprocess.run([SESSION, "bash", "-c", script, "bash", r, machine_template(), SESSION],
+                              env=session_env(), capture_output=True, text=True, timeout=300)
+        if done.returncode == 77:
+            self.skipTest("no read-only mount can be made here")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("status=", done.stdout)
+        self.assertNotIn("dropped", done.stdout)
 
 
 class ProgramsTest(NamespaceCase):
@@ -703,9 +746,336 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 self.assertEqual(os.listdir(os.path.join(r, "T")), [], "left in TMPDIR")
 
 
+    # A wineserver that takes 3 s to save: a process named like Wine's in a
+    # folder named as Wine names a server's (which is how a session finds the
+    # server of a prefix), in a session of its own, as Wine's is; and the
+    # `wineserver` the session asks to stop it and waits with.
+    SLOW_SERVER = r"""
+id="$(stat -L -c '%D %i' "$WINEPREFIX")"
+folder="$1/server-${id% *}-$(printf %x "${id#* }")"
+mkdir "$folder"
+(cd "$folder" && exec setsid "$1/bin/wineserver-stand-in" "$1" </dev/null >/dev/null 2>&1) &
+while [ ! -e "$1/server.pid" ]; do sleep 0.05; done
+: >"$1/ready"
+while :; do sleep 0.1; done
+"""
+    STAND_INS = {
+        "wineserver-stand-in": '#!/bin/sh\necho $$ >"$1/server.pid"\nwhile :; do sleep 1; done\n',
+        "wineserver": '#!/bin/sh\ncase "$1" in\n  -k) kill "$(cat "%(r)s/server.pid")" ;;\n'
+                      '  -w) sleep 3; echo saved >"$WINEPREFIX/saved" ;;\nesac\n',
+    }
+
+    def test_interrupted_session_gives_wine_the_time_it_takes_to_save(self):
+        cases = []
+        for kind, path in kinds(self):
+            for name, number, to_group in (("INT to the group", signal.SIGINT, True),
+                                           ("TERM", signal.SIGTERM, False)):
+                r = temporary_folder(prefix="vectrim-session-test.")
+                self.addCleanup(shutil.rmtree, r, True)
+                # What a session that fails leaves running.
+                self.addCleanup(lambda r=r: [os.kill(pid, signal.SIGKILL) for pid in processes_naming(r)])
+                os.mkdir(os.path.join(r, "bin"))
+                os.mkdir(os.path.join(r, "P"))
+                for tool, text in self.STAND_INS.items():
+                    with open(os.path.join(r, "bin", tool), "w") as f:
+                        f.write(text % {"r": r})
+                    os.chmod(os.path.join(r, "bin", tool), 0o755)
+                env = session_env({"PATH": os.path.join(r, "bin") + ":" + path, "DISPLAY": ":99",
+                                   "WINEPREFIX": os.path.join(r, "P")})
+                proc = start([SESSION, "sh", "-c", self.SLOW_SERVER, "sh", r], env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True, preexec_fn=callers_dispositions())
+                cases.append(("%s, %s" % (kind, name), r, number, to_group, proc))
+        for name, r, number, to_group, proc in cases:
+            with self.subTest(name):
+                ready = os.path.join(r, "ready")
+                if not wait_until(lambda: os.path.exists(ready) or proc.poll() is not None, 60) \
+                        or not os.path.exists(ready):
+                    proc.kill()
+                    self.fail("the command did not start: " + proc.communicate()[1])
+                (os.killpg if to_group else os.kill)(proc.pid, number)
+                _, errors = proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, 128 + number, errors)
+                self.assertTrue(os.path.exists(os.path.join(r, "P", "saved")), "the session did not wait for Wine")
+
+
+def kinds(test):
+    """The kinds of session this machine gives, each with the PATH that makes
+    it: a namespace session where namespaces can be made, and always a plain
+    one, whose `unshare` refuses."""
+    found = []
+    if can_unshare("--user", "--map-root-user", "--pid", "--fork", "--mount") \
+            or can_unshare("--pid", "--fork", "--mount"):
+        found.append(("namespace", os.environ["PATH"]))
+    found.append(("plain", refusing_unshare(test) + ":" + os.environ["PATH"]))
+    return found
+
+
+def callers_dispositions(ignored=()):
+    """A preexec_fn: the caller's dispositions of the signals a shell changes
+    for what it starts, IGNORED ignored and the others the default (as a
+    terminal's shell gives a command it runs)."""
+    def apply():
+        for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+    return apply
+
+
+def processes_naming(word):
+    """The processes whose command line has WORD in it."""
+    found = []
+    for name in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                if word.encode() in f.read():
+                    found.append(int(name))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+class CommandTest(unittest.TestCase):
+    """How a session starts its command, in both kinds of session: its
+    arguments, the signal dispositions the caller gave the session, its own
+    status; and how an interrupted session ends it."""
+
+    def quiet_env(self, path, changes=None):
+        """A session that needs neither a template nor a display of its own:
+        a prefix of the caller's (an empty folder) and a display named."""
+        prefix = temporary_folder(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        return session_env({"PATH": path, "DISPLAY": ":99", "WINEPREFIX": prefix, **(changes or {})})
+
+    def test_arguments_and_options(self):
+        cases = [
+            # (arguments, status, what standard output or error has)
+            (["--help"], 0, "usage: wine-session.sh"),
+            ([], 2, "usage: wine-session.sh"),
+            (["--bogus"], 2, "wine-session: unknown option --bogus"),
+            (["--", "--help"], 127, "wine-session: --help: command not found"),
+            (["vectrim-no-such-command"], 127, "wine-session: vectrim-no-such-command: command not found"),
+            (["--", "sh", "-c", 'echo "ran $1"', "sh", "--check"], 0, "ran --check"),
+        ]
+        for kind, path in kinds(self):
+            for args, status, text in cases:
+                with self.subTest(kind=kind, args=args):
+                    done = subprocess.run([SESSION, *args], env=self.quiet_env(path), capture_output=True,
+                                          text=True, timeout=60, stdin=subprocess.DEVNULL)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertIn(text, done.stdout + done.stderr)
+                    if args == ["--help"]:
+                        self.assertEqual(done.stderr, "")
+
+    def test_command_has_the_callers_signals_and_its_own_status(self):
+        interrupted = ("import os, signal, time\ntry:\n    os.kill(os.getpid(), signal.SIGINT)\n"
+                       "    time.sleep(30)\nexcept KeyboardInterrupt:\n    print('interrupted')\n")
+        cases = [
+            # (name, command, what the caller ignores, status, output)
+            ("its own INT", ["sh", "-c", "kill -INT $$; echo survived"], (), 130, ""),
+            ("its own QUIT", ["sh", "-c", "kill -QUIT $$; echo survived"], (), 131, ""),
+            ("its own KILL", ["sh", "-c", "kill -KILL $$; echo survived"], (), 137, ""),
+            ("a Python command's Ctrl-C", [sys.executable, "-c", interrupted], (), 0, "interrupted"),
+            ("INT that the caller ignores", ["sh", "-c", "kill -INT $$; echo survived"], (signal.SIGINT,), 0,
+             "survived"),
+            ("QUIT that the caller ignores", ["sh", "-c", "kill -QUIT $$; kill -INT $$; echo survived"],
+             (signal.SIGQUIT,), 130, ""),
+        ]
+        for kind, path in kinds(self):
+            for name, command, ignored, status, out in cases:
+                with self.subTest(kind=kind, case=name):
+                    done = subprocess.run([SESSION, *command], env=self.quiet_env(path), capture_output=True,
+                                          text=True, timeout=60, stdin=subprocess.DEVNULL,
+                                          preexec_fn=callers_dispositions(ignored))
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertEqual(done.stdout.strip(), out)
+                    # The status says how it ended; no shell's note of it ("line 125: ... Killed").
+                    self.assertEqual([line for line in done.stderr.splitlines() if "no namespaces" not in line], [])
+
+    # Notes the signal that reached it and whether its private prefix was
+    # still there then, and ends; or ($2 = ignore) ignores them all.
+    INTERRUPTED = r"""
+note() {
+  if [ -f "$WINEPREFIX/system.reg" ]; then echo "$1 with the prefix" >"$2/trapped"; else echo "$1 without" >"$2/trapped"; fi
+  exit 5
+}
+if [ "$2" = ignore ]; then trap "" INT TERM HUP; else for s in INT TERM HUP; do trap "note $s $1" $s; done; fi
+echo "$WINEPREFIX" >"$1/prefix.new"; mv "$1/prefix.new" "$1/prefix"
+while :; do sleep 0.1; done
+"""
+
+    def test_interrupted_session_ends_its_command_before_it_removes_anything(self):
+        self.assertTrue(os.path.isdir(machine_template()))
+        cases = []
+        for kind, path in kinds(self):
+            for name, number, to_group, how in (
+                    ("Ctrl-C (INT to the group)", signal.SIGINT, True, "note"),
+                    ("TERM to the session", signal.SIGTERM, False, "note"),
+                    ("HUP to the session", signal.SIGHUP, False, "note"),
+                    ("TERM to a command that ignores it: killed", signal.SIGTERM, False, "ignore")):
+                r = temporary_folder(prefix="vectrim-session-test.")
+                self.addCleanup(shutil.rmtree, r, True)
+                # A private prefix, a display named: no Xvfb.
+                env = session_env({"PATH": path, "DISPLAY": ":99"})
+                proc = start([SESSION, "sh", "-c", self.INTERRUPTED, "sh", r, how], env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, start_new_session=True, preexec_fn=callers_dispositions())
+                cases.append(("%s, %s" % (kind, name), r, number, to_group, how, proc))
+        for name, r, number, to_group, how, proc in cases:
+            with self.subTest(name):
+                started = os.path.join(r, "prefix")
+                if not wait_until(lambda: os.path.exists(started) or proc.poll() is not None, 180) \
+                        or not os.path.exists(started):
+                    proc.kill()
+                    self.fail("the command did not start: " + proc.communicate()[1])
+                (os.killpg if to_group else os.kill)(proc.pid, number)
+                _, errors = proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, 128 + number, errors)
+                # The command (its folder is among its arguments) ended with the session.
+                self.assertTrue(wait_until(lambda: not processes_naming(r), 10), "the command is left running")
+                if how == "note":
+                    with open(os.path.join(r, "trapped")) as f:
+                        self.assertEqual(f.read().strip(), "%s with the prefix" % signal.Signals(number).name[3:])
+                with open(os.path.join(r, "prefix")) as f:
+                    self.assertFalse(os.path.exists(f.read().strip()), "the private prefix is left")
+
+
+class OuterServerTest(NamespaceCase):
+    """A Wine program of the caller's open on a prefix, its wineserver running
+    outside: a session on that prefix reaches that server, or refuses and
+    says how to stop it; what it writes is never lost without a word. Each
+    case runs inside a session of its own (the caller's /tmp and display)."""
+
+    CASE = r'''
+r="$1" session="$2" kind="$3" tmpdir="$4" value="$5" fake="$6" outer="$7"
+export WINEPREFIX="$r/P"
+[ -z "$tmpdir" ] || export TMPDIR="$tmpdir"
+if [ "$outer" = yes ]; then
+  # The caller's Wine program, open on the prefix: its server started first
+  # (two Wine tools that start at once on a prefix race for its folder).
+  wine cmd.exe /c echo ready >"$r/outer" 2>&1 || exit 0
+  sleep 600 | wine cmd.exe /k >/dev/null 2>&1 &
+  program=$!
+  wine cmd.exe /c echo ready >>"$r/outer" 2>&1 || exit 0
+fi
+ls -A /tmp >"$r/tmp.before"
+[ "$kind" = namespace ] || PATH="$fake:$PATH"
+"$session" wine reg add 'HKCU\Software\VectrimOuter' /v y /d "$value" /f >"$r/out" 2>"$r/errors"
+echo $? >"$r/status"
+[ "$outer" != yes ] || { kill -0 "$program" 2>/dev/null && echo yes >"$r/still_open"; }
+ls -A /tmp >"$r/tmp"
+# The caller ends its Wine: the server saves the prefix.
+wineserver -k; wineserver -w
+'''
+
+    def test_a_session_reaches_the_server_that_runs_for_the_prefix_or_refuses(self):
+        template = machine_template()
+        cases = []
+        for kind in ("namespace", "plain"):
+            for outer, tmpdir, reached in (
+                    ("yes", False, True), ("yes", True, kind == "namespace"), ("no", False, True)):
+                name = "%s, %s, %s" % (kind, "the caller's program open" if outer == "yes" else "no program open",
+                                       "its server in TMPDIR" if tmpdir else "no TMPDIR")
+                callers = prefix_like_the_callers(self, template)
+                r = os.path.dirname(callers)
+                fake = refusing_unshare(self, r) if kind == "plain" else ""
+                if tmpdir:
+                    os.mkdir(os.path.join(r, "T"))
+                value = uuid.uuid4().hex
+                proc = start([SESSION, "bash", "-c", self.CASE, "bash", r, SESSION, kind,
+                              os.path.join(r, "T") if tmpdir else "", value, fake, outer],
+                             env=session_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+                cases.append((name, r, value, outer, reached, proc))
+        for name, r, value, outer, reached, proc in cases:
+            with self.subTest(name):
+                _, outer_errors = proc.communicate(timeout=300)
+                self.assertEqual(proc.returncode, 0, outer_errors)
+                read = lambda part: open(os.path.join(r, part)).read()
+                if outer == "yes" and "ready" not in read("outer"):
+                    self.skipTest("Wine does not run here with TMPDIR set: " + read("outer"))
+                with open(os.path.join(r, "P", "user.reg"), errors="replace") as f:
+                    saved = value in f.read()
+                if reached:
+                    self.assertEqual(read("status").strip(), "0", read("errors"))
+                    self.assertTrue(saved, "what the session wrote is lost")
+                    if outer == "yes":
+                        self.assertTrue(os.path.exists(os.path.join(r, "still_open")),
+                                        "the session ended the caller's program")
+                else:
+                    errors = read("errors")
+                    self.assertEqual(read("status").strip(), "1", errors)
+                    self.assertIn(os.path.join(r, "P"), errors)
+                    self.assertIn("TMPDIR=%s wineserver -k" % os.path.join(r, "T"), errors)
+                    self.assertFalse(saved, "the command ran")
+                # Nothing of the session's is left in the caller's /tmp.
+                left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
+                self.assertEqual(left, [], "left in /tmp")
+
+
+class TemplateTest(NamespaceCase):
+    """How the template is made (wine-template.sh), each case inside a session
+    of its own, whose /tmp shows what the making leaves there."""
+
+    # Stand-ins for Wine's tools that make a prefix as Debian's Wine does: a
+    # server folder in /tmp, named in the prefix's wineserver file.
+    STAND_INS = {
+        "wineboot": '#!/bin/sh\nd="$(mktemp -d /tmp/wine-XXXXXX)" && mkdir "$d/server-1-2" && : >"$d/server-1-2/lock" '
+                    '&& echo "${d#/tmp/}" >"$WINEPREFIX/wineserver" && : >"$WINEPREFIX/user.reg"\n',
+        "wine": "#!/bin/sh\nexit 0\n",
+        "wineserver": "#!/bin/sh\nexit 0\n",
+    }
+
+    def test_a_made_template_leaves_nothing_in_tmp(self):
+        tools = temporary_folder(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, tools, True)
+        for name, text in self.STAND_INS.items():
+            with open(os.path.join(tools, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(tools, name), 0o755)
+        script = r'''
+ls -A /tmp >"$2/tmp.before"
+PATH="$2:$PATH" bash -c '. "$1/wine-template.sh"; template_make "$2/cache/wine-template-x"' bash "$1" "$2" || exit 1
+ls -A /tmp >"$2/tmp"
+ls -A "$2/cache/wine-template-x" >"$2/made"
+'''
+        done = subprocess.run([SESSION, "bash", "-c", script, "bash", SCRIPTS, tools], env=session_env(),
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        read = lambda part: open(os.path.join(tools, part)).read().split()
+        self.assertEqual(read("made"), ["user.reg"])
+        self.assertEqual(sorted(set(read("tmp")) - set(read("tmp.before"))), [], "the server's folder is left")
+
+    def test_a_full_disk_is_named(self):
+        # A small filesystem, nearly full: Wine cannot write a prefix there,
+        # nor its log.
+        script = r'''
+mkdir /tmp/full && mount -t tmpfs -o size=8m tmpfs /tmp/full || exit 77
+head -c 7m /dev/zero >/tmp/full/filler
+ls -A /tmp >"$1/tmp.before"
+env -u VECTRIM_WINE_TEMPLATE -u WINEPREFIX -u DISPLAY XDG_CACHE_HOME=/tmp/full "$2" true 2>"$1/errors"
+echo $? >"$1/status"
+ls -A /tmp >"$1/tmp"
+'''
+        r = temporary_folder(prefix="vectrim-session-test.")
+        self.addCleanup(shutil.rmtree, r, True)
+        done = subprocess.run([SESSION, "bash", "-c", script, "bash", r, SESSION], env=session_env(),
+                              capture_output=True, text=True, timeout=300)
+        if done.returncode == 77:
+            self.skipTest("no filesystem of its own can be mounted here")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        read = lambda part: open(os.path.join(r, part)).read()
+        self.assertEqual(read("status").strip(), "1")
+        self.assertIn("No space left on device", read("errors"))
+        self.assertIn("/tmp/full/vectrim", read("errors"))
+        self.assertNotIn("template.log", read("errors"), "it points at a log it could not write")
+        # Nor is the server's folder of the failed start left.
+        self.assertEqual(sorted(set(read("tmp").split()) - set(read("tmp.before").split())), [])
+
+
 GROUPS = {"filesystems": [FilesystemTest], "tmp_entries": [TmpEntryTest], "ends": [EndTest],
           "crowd": [CrowdTest], "user": [UserTest], "plain": [PlainSessionTest], "programs": [ProgramsTest],
-          "prefixes": [PrefixTest], "prefixes_interrupted": [InterruptedPrefixTest]}
+          "prefixes": [PrefixTest], "prefixes_interrupted": [InterruptedPrefixTest], "command": [CommandTest],
+          "outer_server": [OuterServerTest], "template": [TemplateTest]}
 
 if __name__ == "__main__":
     on_interrupt(_end_sessions)
