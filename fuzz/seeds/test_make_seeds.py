@@ -123,21 +123,21 @@ class MakeSeeds(unittest.TestCase):
     def test_a_kind_added_to_the_table_keeps_every_seed_meaning(self):
         seeds = self.tree()
         source = os.path.dirname(os.path.dirname(seeds))
-        # Pads: a row at the table's end, and its code.
+        # A kind of code 99 in a row at the table's end.
         kinds = os.path.join(source, TABLES[0])
         with open(kinds) as f:
             text = f.read()
         head, table = text.split('ITEM_KINDS[] = {', 1)
         rows, tail = table.split('};', 1)
-        rows += ('    item_kinds::Row<DBX_OP_MOVE_ITEM, &DbxItem::pad>(\n'
-                 '        DBX_ITEM_PAD, ITEM_OUTSIDE_TEXT, &MoveKinds::pads, "Pads"),\n')
+        rows += ('    item_kinds::Row<DBX_OP_MOVE_ITEM, &DbxItem::extra>(\n'
+                 '        DBX_ITEM_EXTRA, ITEM_OUTSIDE_TEXT, &MoveKinds::extra, "Extra"),\n')
         with open(kinds, 'w') as f:
             f.write(head + 'ITEM_KINDS[] = {' + rows + '};' + tail)
         with open(os.path.join(source, TABLES[1]), 'a') as f:
-            f.write('constexpr int32_t DBX_ITEM_PAD = 6;\n')
+            f.write('constexpr int32_t DBX_ITEM_EXTRA = 99;\n')
         with open(os.path.join(seeds, 'check_report.txt'), 'a') as f:
-            f.write('\nseed pads\nopen 0\nitem pad 1\nfetch 1\nclose 0\n')
-        corpus = os.path.join(self.work, 'pads')
+            f.write('\nseed extra\nopen 0\nitem extra 1\nfetch 1\nclose 0\n')
+        corpus = os.path.join(self.work, 'extra')
         self.make(seeds, corpus)
         # The check's seeds are the same bytes; the form of each move_pass
         # seed gains the new kind's toggle, clear (pick 100), after the
@@ -149,9 +149,9 @@ class MakeSeeds(unittest.TestCase):
             with self.subTest(name):
                 old = self.read(self.corpus, 'move_pass', name)
                 self.assertEqual(self.read(corpus, 'move_pass', name), old[:-4] + bytes([100]) + old[-4:])
-        # A pad is the fourth row's index: pick 3.
-        taken = [0, 0, 0xA5, 3, 150, 192, 0]
-        self.assertEqual(self.read(corpus, 'check_report', 'pads'), bytes(reversed(taken)))
+        # The new kind is drawn by its row's index.
+        taken = [0, 0, 0xA5, len(make_seeds.TABLE), 150, 192, 0]
+        self.assertEqual(self.read(corpus, 'check_report', 'extra'), bytes(reversed(taken)))
 
     def test_a_faulty_description_names_its_line(self):
         seeds = self.tree()

@@ -21,7 +21,7 @@ using Item = RecordingBridge::Item;
 
 constexpr bool ON = true;    // chosen
 constexpr bool OFF = false;  // not chosen
-constexpr int32_t TEXT = RecordingBridge::ITEM_TEXT;
+constexpr int32_t OTHER = 12;  // a kind code that no row of ITEM_KINDS has
 constexpr CoordinateUnit MILS = CoordinateUnit::Mils;
 constexpr CoordinateUnit MM = CoordinateUnit::Millimetres;
 
@@ -88,13 +88,13 @@ struct PassCase {
     const char* message;    // nullptr: no message
 };
 
-// Kinds: 9 component, 5 line, 4 via, 7 text. {kind, fixed, id}.
+// Kinds: 9 component, 5 line, 4 via, 12 and 1 of no row. {kind, fixed, id}.
 const PassCase kPassCases[] = {
     {"empty selection", {OFF, EVERY}, {}, 0,
      "open first close", "No Selected Items!"},
     {"empty selection with no toggle chosen", {OFF, NONE}, {}, 0,
      "open first close", "No Selected Items!"},
-    {"components only", {OFF, Only(COMPONENTS)}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}}, 0,
+    {"components only", {OFF, Only(COMPONENTS)}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {OTHER, false, 4}}, 0,
      "open first component#1 next next next next close", nullptr},
     {"lines only", {OFF, Only(LINES)}, {{9, false, 1}, {5, false, 2}, {4, false, 3}, {5, false, 4}}, 0,
      "open first next line#2 next next line#4 next close", nullptr},
@@ -104,10 +104,10 @@ const PassCase kPassCases[] = {
      "open first next via#2 next component#3 next close", nullptr},
     {"no toggle chosen moves nothing", {OFF, NONE}, {{9, false, 1}, {5, false, 2}, {4, false, 3}}, 0,
      "open first next next next close", nullptr},
-    {"only kinds without a move call of their own", {OFF, EVERY}, {{TEXT, false, 1}, {1, true, 2}}, 0,
+    {"only kinds without a move call of their own", {OFF, EVERY}, {{OTHER, false, 1}, {1, true, 2}}, 0,
      "open first next next close", nullptr},
     {"all items: every kind, fixed or not, to TMoveItem", {ON, NONE},
-     {{9, true, 1}, {5, true, 2}, {4, true, 3}, {TEXT, true, 4}, {TEXT, false, 5}, {9, false, 6}}, 0,
+     {{9, true, 1}, {5, true, 2}, {4, true, 3}, {OTHER, true, 4}, {OTHER, false, 5}, {9, false, 6}}, 0,
      "open first item#1 next item#2 next item#3 next item#4 next item#5 next item#6 next close", nullptr},
     {"all items ignores the kind toggles", {ON, EVERY}, {{9, true, 1}, {5, false, 2}}, 0,
      "open first item#1 next item#2 next close", nullptr},
@@ -128,7 +128,7 @@ const PassCase kPassCases[] = {
      "open first next component#2 next via#3 close", "Via Outside the Workspace!"},
     {"refused via as the last item", {OFF, Only(LINES, VIAS)}, {{5, false, 1}, {4, false, 2}}, 2,
      "open first line#1 next via#2 close", "Via Outside the Workspace!"},
-    {"refused item with all items", {ON, NONE}, {{TEXT, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
+    {"refused item with all items", {ON, NONE}, {{OTHER, false, 1}, {9, true, 2}, {4, false, 3}}, 2,
      "open first item#1 next item#2 close", "Item Outside the Workspace!"},
 };
 
@@ -167,7 +167,7 @@ TEST(MovePass, AnyNonZeroStatusIsFailure) {
 // The exact arguments: the dialog's context to every call, one record for
 // the whole pass, and the parts of that record to the kind-specific calls.
 TEST(MovePass, ArgumentsContextRecordAndParts) {
-    RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {TEXT, false, 4}});
+    RecordingBridge bridge({{9, false, 1}, {5, false, 2}, {4, false, 3}, {OTHER, false, 4}});
     DbxContext context;
     RunMovePass(Request({OFF, EVERY}), context, bridge);
     ASSERT_EQ(bridge.Trace(), "open first component#1 next line#2 next via#3 next next close");
@@ -196,7 +196,7 @@ TEST(MovePass, ArgumentsContextRecordAndParts) {
         }
     }
 
-    RecordingBridge all({{9, false, 1}, {TEXT, true, 2}});
+    RecordingBridge all({{9, false, 1}, {OTHER, true, 2}});
     RunMovePass(Request({ON, NONE}), context, all);
     ASSERT_EQ(all.Trace(), "open first item#1 next item#2 next close");
     EXPECT_EQ(all.calls[2].record, all.calls[1].record);
