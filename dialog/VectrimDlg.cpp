@@ -3,6 +3,7 @@
 
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
+#include "HeldKeys.h"
 #include "MovePass.h"
 #include "PaintingBridge.h"
 #include "QueuedInput.h"
@@ -91,6 +92,24 @@ BOOL CVectrimDlg::OnInitDialog()
 
     // 10. The dialog manager puts the focus on the first tab stop.
     return TRUE;
+}
+
+// A held key is one press: the keyboard's repeats of Enter and of Move's
+// mnemonic, also those still queued after the key was released, start no
+// further Move. A press after the release starts one, and a double click on
+// Move is two clicks, as for every button.
+BOOL CVectrimDlg::PreTranslateMessage(MSG* pMsg)
+{
+    const bool keyboard = pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST;
+    if (!keyboard || (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd))) return FALSE;
+    char moveText[64] = {};
+    ::GetWindowTextA(::GetDlgItem(m_hWnd, IDC_MOVE), moveText, sizeof moveText);
+    // Whether the control the keystroke is for (the focus) takes the
+    // character itself, as an edit does: the dialog manager asks it so
+    // before it reads a character as a mnemonic.
+    const LRESULT code = ::SendMessageA(pMsg->hwnd, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
+    const bool focusTakesCharacters = (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
+    return IsRepeatOfAMovePress(*pMsg, MnemonicOf(moveText), focusTakesCharacters) ? TRUE : FALSE;
 }
 
 // Choosing a unit, even the one already chosen, replaces all four

@@ -29,6 +29,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Drops the keyboard's repeats of a held Enter or Alt+M (HeldKeys.h).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The system menu, icon and paint handlers (VectrimDlgShell.cpp).
     void OnSysCommand(UINT nID, LPARAM lParam);

@@ -259,6 +259,23 @@ void CDialog::OnOK()
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
+BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
+
+bool IsKeyRepeat(const MSG& msg)
+{
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        return (msg.lParam & (LPARAM{1} << 30)) != 0;
+    default:
+        return false;
+    }
+}
+
 LRESULT CDialog::HandleInitDialog()
 {
     RECT created = {};
@@ -302,9 +319,12 @@ void CDialog::CentreAfterInitialisation(POINT createdAt)
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Runs until EndDialog. Keyboard and mouse messages go to the dialog manager
-// first (Tab, Enter, Esc, mnemonics); F1 without Shift, Ctrl or Alt in the
-// dialog becomes the Help command of the main window.
+// Runs until EndDialog. Each message goes to PreTranslateMessage first; F1
+// without Shift, Ctrl or Alt in the dialog becomes the Help command of the
+// main window, once for a held key (the Help engine's call can wait until
+// its window is closed, and the key's repeats queued meanwhile would ask
+// again); keyboard and mouse messages go to the dialog manager (Tab, Enter,
+// Esc, mnemonics).
 void CDialog::RunModalLoop()
 {
     MSG msg;
@@ -316,9 +336,11 @@ void CDialog::RunModalLoop()
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        if (PreTranslateMessage(&msg)) continue;
         const bool inDialog = msg.hwnd == m_hWnd || IsChild(m_hWnd, msg.hwnd);
         if (inDialog && msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && !IsKeyDown(VK_SHIFT) &&
             !IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU)) {
+            if (IsKeyRepeat(msg)) continue;
             CWinApp* app = AfxGetApp();
             HWND target = app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr
                               ? app->m_pMainWnd->m_hWnd

@@ -5,6 +5,13 @@
 
 #include "Wnd.h"
 
+// Whether a keyboard message is the keyboard's repeat of a key held down: a
+// key-down or character message with the previous key state (bit 30 of
+// lParam) set. A key-down that starts a press has it clear. The bit is set
+// when the key is read from the keyboard, so a repeat still queued after the
+// key was released is told as one too.
+bool IsKeyRepeat(const MSG& msg);
+
 class CDialog : public CWnd {
 public:
     // The template's resource id; pParentWnd may be null (the dialog is then
@@ -33,6 +40,10 @@ protected:
     virtual void OnOK();
     // IDCANCEL: ends with IDCANCEL.
     virtual void OnCancel();
+    // Every message the modal loop takes from the queue, before the Help key
+    // and the dialog manager see it. TRUE when the dialog has dealt with it:
+    // the loop then does nothing more with it. The base deals with none.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     DECLARE_MESSAGE_MAP()
 

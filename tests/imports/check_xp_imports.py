@@ -42,7 +42,7 @@ XP_SP3_EXPORTS = {
         "WideCharToMultiByte", "WriteFile",
     },
     "USER32.DLL": {
-        "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA",
+        "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA", "CharUpperA",
         "CreateDialogIndirectParamA", "DefWindowProcA", "DestroyWindow", "DispatchMessageA",
         "DrawIcon", "EnableWindow", "EndPaint", "EnumDisplayMonitors", "GetActiveWindow",
         "GetClassNameA", "GetClientRect", "GetDlgItem", "GetFocus", "GetKeyState",
