@@ -1,3 +1,4 @@
+// The keystrokes that press Move, told from the keyboard's repeats of them.
 #include "HeldKeys.h"
 
 #include "Dialog.h"

@@ -136,12 +136,11 @@ bool MayApplyWindowRect(const WindowRect& rect, const std::vector<WindowRect>& w
     if (width <= 0 || height <= 0 || width > MAX_SIZE || height > MAX_SIZE) {
         return false;
     }
+    const int64_t grabWidth = std::min<int64_t>(CAPTION_GRAB_WIDTH, width);
     for (const WindowRect& area : workAreas) {
-        const int32_t left = std::max(rect.left, area.left);
-        const int32_t right = std::min(rect.right, area.right);
-        const int32_t top = std::max(rect.top, area.top);
-        const int32_t bottom = std::min(rect.bottom, area.bottom);
-        if (left < right && top < bottom) {
+        const bool wholeHeight = rect.top >= area.top && rect.bottom <= area.bottom;
+        const int64_t columns = static_cast<int64_t>(std::min(rect.right, area.right)) - std::max(rect.left, area.left);
+        if (wholeHeight && columns >= grabWidth) {
             return true;
         }
     }

@@ -56,12 +56,21 @@ int32_t ParsePositionValue(std::string_view line);
 // result is false.
 bool ParseWindowPosition(std::string_view bytes, WindowRect& rect);
 
+// The columns of the dialog's caption that must lie in a work area for the
+// mouse to take it: at least this many, or the whole width of a narrower
+// window.
+constexpr int32_t CAPTION_GRAB_WIDTH = 24;
+
 // Whether a rectangle may be applied to the dialog: its width (right - left)
 // and height (bottom - top) are both positive and fit a signed 32-bit int (so
-// the caller may take them in 32 bits), and it overlaps at least one of the
-// given monitor work areas by at least one pixel (sharing only an edge is no
-// overlap). A rectangle that fails this would give an invisible or unreachable
-// dialog, so the dialog opens centred instead.
+// the caller may take them in 32 bits), and the dialog there can be grabbed:
+// inside one of the given monitor work areas lie its whole height, the
+// caption bar at its top included, and at least CAPTION_GRAB_WIDTH of its
+// columns. A rectangle that fails this would give a dialog that is invisible,
+// or whose caption is out of the mouse's reach (above a screen, under a task
+// bar, a few pixels in a corner), so the dialog opens centred instead.
+// Negative values are no fault: a monitor left of or above the primary one
+// has them.
 bool MayApplyWindowRect(const WindowRect& rect, const std::vector<WindowRect>& workAreas);
 
 // The outer size of the dialog's window in pixels.

@@ -5,9 +5,13 @@
 // writes for a rectangle (the one read, or one taken from the bytes) reads
 // back as the same rectangle; and placing a kept rectangle against work areas
 // taken from the bytes gives the dialog's own size at the kept corner, or
-// leaves it alone.
+// leaves it alone. A rectangle may be applied exactly where a reference
+// judgement says the dialog can be grabbed: a positive size, its every row
+// inside one work area and 24 of its columns (all, when it is narrower) there
+// too.
 #include "FuzzDraws.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -57,6 +61,25 @@ void RequireRoundTrip(const WindowRect& rect) {
     WindowRect back{1, 2, 3, 4};
     FUZZ_REQUIRE(ParseWindowPosition(text, back) && back == rect, "(%d, %d, %d, %d) written reads back as (%d, %d, %d, %d)",
                  rect.left, rect.top, rect.right, rect.bottom, back.left, back.top, back.right, back.bottom);
+}
+
+// The rows and columns of the rectangle that one area holds, counted apart.
+bool ReferenceGrabbable(const WindowRect& rect, const std::vector<WindowRect>& areas) {
+    const int64_t width = int64_t{rect.right} - rect.left;
+    const int64_t height = int64_t{rect.bottom} - rect.top;
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max())
+        return false;
+    for (const WindowRect& area : areas) {
+        const int64_t firstRow = std::max<int64_t>(rect.top, area.top);
+        const int64_t endRow = std::min<int64_t>(rect.bottom, area.bottom);
+        const int64_t rowsInside = endRow > firstRow ? endRow - firstRow : 0;
+        const int64_t firstColumn = std::max<int64_t>(rect.left, area.left);
+        const int64_t endColumn = std::min<int64_t>(rect.right, area.right);
+        const int64_t columnsInside = endColumn > firstColumn ? endColumn - firstColumn : 0;
+        if (rowsInside == height && columnsInside >= std::min<int64_t>(24, width)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -112,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     } else {
         FUZZ_REQUIRE(placed == before, "placed changed although the rectangle was not placed");
     }
-    MayApplyWindowRect(any, areas);
+    FUZZ_REQUIRE(MayApplyWindowRect(any, areas) == ReferenceGrabbable(any, areas),
+                 "(%d, %d, %d, %d) %s applied, yet the dialog there %s be grabbed", any.left, any.top, any.right,
+                 any.bottom, MayApplyWindowRect(any, areas) ? "is" : "is not",
+                 ReferenceGrabbable(any, areas) ? "can" : "cannot");
     return 0;
 }

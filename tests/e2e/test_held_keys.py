@@ -62,6 +62,21 @@ class HeldKeyTest(e2e.VectrimTestCase):
                 e2e.key("Escape")
                 run.wait_exit()
 
+    def test_enter_held_to_close_the_about_box_moves_nothing(self):
+        # The press closes the About box; the repeats that follow reach the
+        # main dialog, where they press nothing.
+        run, before = self.lines_by_10_mil()
+        e2e.key("alt+space")
+        time.sleep(0.4)
+        e2e.key("Up", "Return")
+        self.assertIsNotNone(self.probe.wait_window("About Vectrim", 10000), "the About box opens")
+        hold("Return")
+        self.assertTrue(self.probe.wait_gone("About Vectrim", 10000))
+        # A Move by a click: it runs after whatever the held key left queued.
+        run.move()
+        run.wait_closes(2)
+        self.assertPasses(run, before, 1)
+
     def test_double_click_on_move_moves_twice(self):
         run, before = self.lines_by_10_mil()
         e2e.park_pointer()

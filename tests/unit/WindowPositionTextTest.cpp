@@ -141,42 +141,69 @@ TEST(WindowPositionParse, ValuesFollowAtoiRules)
     EXPECT_EQ(read, (WindowRect{7, 12, 0, 0}));
 }
 
-TEST(WindowPositionPlacement, NeedsPositiveSizeAndAVisibleOverlap)
+// A rectangle is applied only where the dialog can be grabbed: its whole
+// height and at least 24 of its columns inside one monitor's work area. One
+// pixel less on any side fails.
+TEST(WindowPositionPlacement, NeedsPositiveSizeAndAGrabbableCaption)
 {
     const std::vector<WindowRect> twoMonitors = {
         {0, 0, 1280, 1024},      // primary
         {1280, -200, 2880, 1000} // to its right, higher up
     };
+    // A monitor left of the primary one and higher up, and an 800 x 600
+    // screen alone.
+    const std::vector<WindowRect> leftMonitor = {{0, 0, 1280, 1024}, {-1920, -300, 0, 780}};
+    const std::vector<WindowRect> small = {{0, 0, 800, 600}};
     struct Case {
         const char* name;
         WindowRect rect;
+        const std::vector<WindowRect>& areas;
         bool apply;
     };
     const Case cases[] = {
-        {"inside the primary", {100, 200, 500, 450}, true},
-        {"zero width", {100, 200, 100, 450}, false},
-        {"zero height", {100, 200, 500, 200}, false},
-        {"negative width", {500, 200, 100, 450}, false},
-        {"negative height", {100, 450, 500, 200}, false},
-        {"all zero (section line only)", {0, 0, 0, 0}, false},
-        {"two values only", {100, 200, 0, 0}, false},
-        {"width beyond int32", {kMin, 0, kMax, 100}, false},
-        {"height beyond int32", {0, -1, 100, kMax}, false},
-        {"largest width", {-1, 0, kMax - 1, 100}, true},
-        {"left of every monitor", {-1280, -4, -980, 196}, false},
-        {"below every monitor", {100, 1100, 500, 1300}, false},
-        {"far away", {-30000, -30000, -29700, -29750}, false},
-        {"touching the left edge only", {-300, 100, 0, 300}, false},
-        {"touching the bottom edge only", {100, 1024, 400, 1200}, false},
-        {"touching a corner only", {-300, -300, 0, 0}, false},
-        {"partly visible", {-299, -100, 1, 1}, true},
-        {"on the second monitor", {2000, -150, 2400, 100}, true},
-        {"above the primary, on the second", {1200, -190, 1400, -10}, true},
-        {"above the primary, beside the second", {100, -190, 400, -10}, false},
+        {"inside the primary", {100, 200, 500, 450}, twoMonitors, true},
+        {"zero width", {100, 200, 100, 450}, twoMonitors, false},
+        {"zero height", {100, 200, 500, 200}, twoMonitors, false},
+        {"negative width", {500, 200, 100, 450}, twoMonitors, false},
+        {"negative height", {100, 450, 500, 200}, twoMonitors, false},
+        {"all zero (section line only)", {0, 0, 0, 0}, twoMonitors, false},
+        {"two values only", {100, 200, 0, 0}, twoMonitors, false},
+        {"width beyond int32", {kMin, 0, kMax, 100}, twoMonitors, false},
+        {"height beyond int32", {0, -1, 100, kMax}, twoMonitors, false},
+        {"largest width", {-1, 0, kMax - 1, 100}, twoMonitors, true},
+        {"left of every monitor", {-1280, -4, -980, 196}, twoMonitors, false},
+        {"below every monitor", {100, 1100, 500, 1300}, twoMonitors, false},
+        {"far away", {-30000, -30000, -29700, -29750}, twoMonitors, false},
+        {"touching the left edge only", {-300, 100, 0, 300}, twoMonitors, false},
+        {"touching the bottom edge only", {100, 1024, 400, 1200}, twoMonitors, false},
+        {"touching a corner only", {-300, -300, 0, 0}, twoMonitors, false},
+        {"at the top-left corner", {0, 0, 400, 250}, twoMonitors, true},
+        {"caption one row above the top", {0, -1, 400, 249}, twoMonitors, false},
+        {"bottom on the last row", {100, 774, 500, 1024}, twoMonitors, true},
+        {"bottom one row below", {100, 775, 500, 1025}, twoMonitors, false},
+        {"24 columns inside at the left", {-376, 100, 24, 350}, twoMonitors, true},
+        {"23 columns inside at the left", {-377, 100, 23, 350}, twoMonitors, false},
+        // Below the second monitor's bottom, so only the primary one counts.
+        {"24 columns inside at the right", {1256, 760, 1656, 1010}, twoMonitors, true},
+        {"23 columns inside at the right", {1257, 760, 1657, 1010}, twoMonitors, false},
+        {"across both, whole height in the primary", {1100, 100, 1500, 350}, twoMonitors, true},
+        {"on the second monitor", {2000, -150, 2400, 100}, twoMonitors, true},
+        {"above the primary, on the second", {1300, -190, 1700, 60}, twoMonitors, true},
+        {"caption one row above the second", {1300, -201, 1700, 49}, twoMonitors, false},
+        {"above the primary, beside the second", {100, -190, 400, -10}, twoMonitors, false},
+        {"left of and above the primary, on a monitor there", {-1500, -300, -1100, -50}, leftMonitor, true},
+        {"one row above that monitor", {-1500, -301, -1100, -51}, leftMonitor, false},
+        {"a 5 x 5 corner of the dialog on the screen", {795, 595, 1160, 791}, small, false},
+        {"only the bottom 37 rows on the screen", {200, -190, 565, 37}, small, false},
+        {"filling the screen", {0, 0, 800, 600}, small, true},
+        {"24 columns of it on the screen", {776, 100, 1141, 296}, small, true},
+        {"23 columns of it on the screen", {777, 100, 1142, 296}, small, false},
+        {"narrower than 24 columns, whole on the screen", {790, 100, 800, 120}, small, true},
+        {"narrower than 24 columns, one of them off it", {791, 100, 801, 120}, small, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MayApplyWindowRect(c.rect, twoMonitors), c.apply);
+        EXPECT_EQ(MayApplyWindowRect(c.rect, c.areas), c.apply);
     }
     EXPECT_FALSE(MayApplyWindowRect({100, 200, 500, 450}, {}));
 }
@@ -205,6 +232,7 @@ TEST(WindowPositionPlacement, OwnSizeAtTheKeptCorner)
         {"kept off the screen, own size reaching onto it", {-400, 100, -35, 296}, at192, true,
          {-400, 100, 272, 458}},
         {"kept partly on the screen, own size off it", {-600, 100, 72, 458}, at96, false, {}},
+        {"kept inside, own size reaching below the screen", {100, 700, 465, 896}, at192, false, {}},
         {"own size touching the left edge only", {-365, 100, 100, 300}, at96, false, {}},
         {"kept without a width", {100, 200, 100, 396}, at96, false, {}},
         {"kept with a negative height", {100, 396, 465, 200}, at96, false, {}},

@@ -307,11 +307,14 @@ TEST_F(WindowPositionDialogTest, KeptRectanglePlacesTheDialog)
         {"the dialog's size", NaturalAt(300, 150), NaturalAt(300, 150)},
         {"smaller", {100, 200, 300, 300}, NaturalAt(100, 200)},
         {"larger", {100, 200, 772, 558}, NaturalAt(100, 200)},
-        {"partly off the work area", {work.right - 40, work.bottom - 30, work.right + 360, work.bottom + 220},
-         NaturalAt(work.right - 40, work.bottom - 30)},
-        {"partly left of and above the screen", {-200, -100, 200, 150}, NaturalAt(-200, -100)},
-        {"off the screen, the dialog at its corner partly on it",
-         {work.left - s_natural.cx + 10, 100, work.left - 20, 300}, NaturalAt(work.left - s_natural.cx + 10, 100)},
+        {"partly off the work area on the right", {work.right - 40, 100, work.right + 360, 350},
+         NaturalAt(work.right - 40, 100)},
+        {"partly left of the screen", {-200, 100, 200, 350}, NaturalAt(-200, 100)},
+        {"off the screen, the dialog at its corner 24 columns on it",
+         {work.left - s_natural.cx + 24, 100, work.left - 20, 300}, NaturalAt(work.left - s_natural.cx + 24, 100)},
+        {"the dialog's bottom on the work area's last row", NaturalAt(300, work.bottom - s_natural.cy),
+         NaturalAt(300, work.bottom - s_natural.cy)},
+        {"its caption on the work area's first row", NaturalAt(300, work.top), NaturalAt(300, work.top)},
         {"at the creation point, the dialog's size", NaturalAt(0, 0), CentredDialog(s_natural)},
         {"at the creation point, another size", {0, 0, 300, 200}, CentredDialog(s_natural)},
     };
@@ -352,9 +355,10 @@ TEST_F(WindowPositionDialogTest, CentringTakesTheSizeAfterInitialisation)
     }
 }
 
-// A kept rectangle without area, or one at whose corner the dialog would share
-// no pixel with the work area of any monitor, would leave the dialog invisible
-// or out of reach: it is not applied, the dialog opens centred with its own size, and the centring's
+// A kept rectangle without area, or one at whose corner the dialog could not
+// be grabbed (its whole height and 24 of its columns inside the work area of
+// a monitor), would leave the dialog invisible or out of reach: it is not
+// applied, the dialog opens centred with its own size, and the centring's
 // move replaces the file.
 TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
 {
@@ -376,6 +380,11 @@ TEST_F(WindowPositionDialogTest, UnusableKeptRectangleOpensCentred)
         // their corners only touches it.
         {"touching the top edge from above", FileFor(RECT{100, work.top - s_natural.cy, 500, work.top + 50})},
         {"touching the left edge from the left", FileFor(RECT{work.left - s_natural.cx, 100, work.left + 50, 350})},
+        // One pixel short of a dialog that can be grabbed.
+        {"23 columns on the screen at the left", FileFor(NaturalAt(work.left - s_natural.cx + 23, 100))},
+        {"23 columns on the screen at the right", FileFor(NaturalAt(work.right - 23, 100))},
+        {"its caption one row above the work area", FileFor(NaturalAt(300, work.top - 1))},
+        {"its bottom one row below the work area", FileFor(NaturalAt(300, work.bottom - s_natural.cy + 1))},
     };
     const RECT centred = CentredDialog(s_natural);
     for (const auto& c : cases) {
@@ -416,8 +425,10 @@ TEST_F(WindowPositionDialogTest, KeptPositionIsJudgedAgainstEveryMonitorsWorkAre
         RECT expected;
     } cases[] = {
         {"on the second monitor", NaturalAt(1800, 300), NaturalAt(1800, 300)},
-        {"on the second monitor, one row below its task bar", NaturalAt(1800, 61 - h), NaturalAt(1800, 61 - h)},
-        {"on the primary monitor, one row above its task bar", NaturalAt(300, 983), NaturalAt(300, 983)},
+        {"on the second monitor, its caption right below its task bar", NaturalAt(1800, 60), NaturalAt(1800, 60)},
+        {"its caption one row into the second monitor's task bar", NaturalAt(1800, 59), centred},
+        {"on the primary monitor, right above its task bar", NaturalAt(300, 984 - h), NaturalAt(300, 984 - h)},
+        {"one row into the primary monitor's task bar", NaturalAt(300, 985 - h), centred},
         {"under the primary monitor's task bar only", NaturalAt(300, 984), centred},
         {"under the second monitor's task bar only", NaturalAt(1800, 60 - h), centred},
     };
