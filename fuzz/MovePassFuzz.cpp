@@ -1,5 +1,5 @@
 // The move pass over a bridge whose answers come from the fuzzer, with a form
-// (four texts, four toggles, the unit) from the same bytes.
+// (four texts, All Items and a toggle for each kind, the unit) from the same bytes.
 //
 // The journal is replayed against the decision of docs/behaviour.md (1.1 to
 // 1.3): each call must be the one the decision asks for after the answers
