@@ -8,10 +8,14 @@
 // 2 usage error or a file that cannot be read, written or parsed.
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
+
+#include <vector>
 
 #include "SimDesign.h"
 #include "SimDiff.h"
+#include "SimFile.h"
 #include "SimSvg.h"
 
 namespace {
@@ -39,7 +43,7 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (command == "check" && argc == 3) {
@@ -70,3 +74,18 @@ int main(int argc, char** argv) {
     }
     return Usage();
 }
+
+#if defined(_WIN32)
+// The arguments in the system's own characters, as UTF-8 for the file
+// functions (SimFile.h): a path in any language is reached.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(vsim::Utf8FromWide(argv[i], std::wcslen(argv[i])));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif
