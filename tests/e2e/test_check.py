@@ -225,6 +225,24 @@ class CheckToolTest(e2e.VectrimTestCase):
                 self.assertNotIn("Looked for it", out)
                 self.assertEqual([line for line in own_lines(out, [library]) if len(line) > LINE_WIDTH], [], out)
 
+    def test_library_whose_own_library_is_missing_is_found_but_not_loaded(self):
+        # The simulated host's DLL with the name of one library it imports
+        # (msvcrt.dll) changed to one that is nowhere: Windows finds Dbx32.dll
+        # and reports "not found" (126) for what it needs.
+        folder = self.new_folder()
+        with open(self.paths.dll, "rb") as f:
+            image = f.read()
+        self.assertEqual(image.count(b"msvcrt.dll"), 1)
+        with open(os.path.join(folder, "Dbx32.dll"), "wb") as f:
+            f.write(image.replace(b"msvcrt.dll", b"msvcrq.dll"))
+        status, out = e2e.run_check(folder)
+        self.assertEqual(status, 2, out)
+        library = e2e.to_windows_path(os.path.join(folder, "Dbx32.dll"))
+        lines = out.split("\n")
+        self.assertEqual(lines[1], "Dbx32.dll: found, but a library it needs is missing (Windows error 126):", out)
+        self.assertEqual(lines[2].lower(), "  " + library.lower(), out)
+        self.assertIn("repair or reinstall PCAD PCB", " ".join(out.split()))
+
     def test_usage_for_help_and_an_unknown_argument(self):
         folder = self.folder_with_host()
         journal = os.path.join(folder, "journal.txt")
