@@ -6,7 +6,8 @@
 // __cdecl, and DBX_SIM_DEF_EXPORTS leaves the export names to a module
 // definition file (decorated names, or one operation left out).
 //
-// Configuration, read from the environment at every call:
+// Configuration, read from the environment at every call (paths in the
+// system's own characters, any language):
 //   VECTRIM_SIM_DESIGN   the design file TOpenDesign opens; when not set,
 //                        "design.txt" in the folder of this DLL
 //   VECTRIM_SIM_JOURNAL  file to which every call is appended, one line each
@@ -24,8 +25,8 @@
 
 #include "DbxAbi.h"
 #include "DbxOperations.h"
-#include "ModuleFileName.h"
 #include "SimCallPacing.h"
+#include "SimFile.h"
 #include "SimHost.h"
 
 namespace {
@@ -34,24 +35,38 @@ HMODULE g_module = nullptr;
 
 const char DEFAULT_DESIGN_NAME[] = "design.txt";
 
+// Paths and values are read through the wide functions and kept in UTF-8
+// (SimFile.h): a folder named outside the ANSI code page is reached too.
 std::string Environment(const char* name) {
-    std::string value(256, '\0');
+    const std::wstring wideName = vsim::WideFromUtf8(name);
+    std::wstring value(256, L'\0');
     for (;;) {
-        DWORD n = GetEnvironmentVariableA(name, &value[0], static_cast<DWORD>(value.size()));
+        DWORD n = GetEnvironmentVariableW(wideName.c_str(), &value[0], static_cast<DWORD>(value.size()));
         if (n == 0) return std::string();
-        if (n < value.size()) {
-            value.resize(n);
-            return value;
-        }
+        if (n < value.size()) return vsim::Utf8FromWide(value.data(), n);
         value.resize(n + 1);
     }
 }
 
-// The folder this DLL was loaded from, with a trailing backslash.
+// The folder this DLL was loaded from, with a trailing backslash. A path
+// that fills the buffer may have been cut short (Windows XP then returns the
+// buffer's size without an error): a larger buffer is tried, up to the
+// longest path there is.
 std::string ModuleFolder() {
-    const std::string path = ModuleFileName(g_module);
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD n = GetModuleFileNameW(g_module, &path[0], size);
+        if (n == 0) return std::string();
+        if (n < size) {
+            path.resize(n);
+            break;
+        }
+        if (size >= 32768) return std::string();
+        path.resize(size * 2);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::string() : vsim::Utf8FromWide(path.data(), slash + 1);
 }
 
 std::string LastErrorText(DWORD error) {
@@ -64,7 +79,9 @@ std::string LastErrorText(DWORD error) {
 // step, so that the design file is always either the old or the new design.
 bool SaveAtomically(const std::string& path, const std::string& text, std::string& message) {
     const std::string temp = path + ".tmp";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wideTemp = vsim::WideFromUtf8(temp);
+    HANDLE file = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         message = temp + ": cannot create the file (" + LastErrorText(GetLastError()) + ")";
         return false;
@@ -76,13 +93,14 @@ bool SaveAtomically(const std::string& path, const std::string& text, std::strin
     ok = FlushFileBuffers(file) && ok;
     CloseHandle(file);
     if (!ok) {
-        DeleteFileA(temp.c_str());
+        DeleteFileW(wideTemp.c_str());
         message = temp + ": cannot write the file (" + LastErrorText(error) + ")";
         return false;
     }
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(wideTemp.c_str(), vsim::WideFromUtf8(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
-        DeleteFileA(temp.c_str());
+        DeleteFileW(wideTemp.c_str());
         message = path + ": cannot replace the design file (" + LastErrorText(error) + ")";
         return false;
     }

@@ -16,7 +16,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@
 
 #include "SimDesign.h"
 #include "SimDiff.h"
+#include "SimFile.h"
 #include "SimSvg.h"
 
 #ifndef O_BINARY
@@ -70,7 +74,7 @@ bool IdentifyFile(const std::string& path, FileIdentity& id) {
 #ifdef _WIN32
     // The C library's stat gives no inode on Windows: the volume's serial
     // number and the file's index are its device and inode.
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileW(vsim::WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
@@ -113,16 +117,28 @@ std::string OutputTarget(const std::string& path) {
 
 // The new file beside the one it replaces while it is written, so that an
 // interrupt (Ctrl-C, TERM, HUP) removes it on the way out.
+#ifdef _WIN32
+wchar_t g_partial[4096];
+#else
 char g_partial[4096];
+#endif
 
 extern "C" void RemovePartialAndEnd(int signal) {
+#ifdef _WIN32
+    if (g_partial[0]) _wremove(g_partial);
+#else
     if (g_partial[0]) std::remove(g_partial);
+#endif
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
 void WatchPartial(const std::string& path) {
+#ifdef _WIN32
+    std::swprintf(g_partial, sizeof g_partial / sizeof g_partial[0], L"%ls", vsim::WideFromUtf8(path).c_str());
+#else
     std::snprintf(g_partial, sizeof g_partial, "%s", path.c_str());
+#endif
     for (int signal : {SIGINT, SIGTERM
 #ifdef SIGHUP
                        , SIGHUP
@@ -162,16 +178,30 @@ unsigned long ProcessId() {
 
 std::string Why(int error) { return std::string(" (") + std::strerror(error) + ")"; }
 
+// stat and open by a UTF-8 path: on Windows the wide functions, as for every
+// file the tool reads (SimFile.h).
+#ifdef _WIN32
+typedef struct _stat PathStat;
+int StatPath(const std::string& path, PathStat& st) { return _wstat(vsim::WideFromUtf8(path).c_str(), &st); }
+int OpenPath(const std::string& path, int flags, int mode = 0) {
+    return _wopen(vsim::WideFromUtf8(path).c_str(), flags, mode);
+}
+#else
+typedef struct stat PathStat;
+int StatPath(const std::string& path, PathStat& st) { return stat(path.c_str(), &st); }
+int OpenPath(const std::string& path, int flags, int mode = 0) { return open(path.c_str(), flags, mode); }
+#endif
+
 // Writes text to what path names, whole or not at all. A regular file (or
 // none yet) is replaced by a new file written beside it, flushed, and
 // renamed over it; the old file's permissions are kept. Anything else a
 // path may name (a device such as /dev/null, a pipe) is written in place.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& message) {
     const std::string target = OutputTarget(path);
-    struct stat old;
-    const bool exists = stat(target.c_str(), &old) == 0;
+    PathStat old;
+    const bool exists = StatPath(target, old) == 0;
     if (exists && (old.st_mode & S_IFMT) != S_IFREG) {
-        const int fd = open(target.c_str(), O_WRONLY | O_BINARY);
+        const int fd = OpenPath(target, O_WRONLY | O_BINARY);
         if (fd < 0) {
             message = path + ": cannot open the file" + Why(errno);
             return false;
@@ -189,7 +219,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         partial = folder + "." + BaseName(target) + "." + std::to_string(ProcessId()) + "-" +
                   std::to_string(attempt) + ".tmp";
-        fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        fd = OpenPath(partial, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -208,21 +238,22 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
         message = path + ": cannot write the file" + Why(error);
     } else {
 #ifdef _WIN32
-        ok = MoveFileExA(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        ok = MoveFileExW(vsim::WideFromUtf8(partial).c_str(), vsim::WideFromUtf8(target).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         if (!ok) message = path + ": cannot replace the file (Windows error " + std::to_string(GetLastError()) + ")";
 #else
         ok = std::rename(partial.c_str(), target.c_str()) == 0;
         if (!ok) message = path + ": cannot replace the file" + Why(errno);
 #endif
     }
-    if (!ok) std::remove(partial.c_str());
+    if (!ok) vsim::RemoveFile(partial);
     WatchPartial("");
     return ok;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (command == "check" && argc == 3) {
@@ -259,3 +290,18 @@ int main(int argc, char** argv) {
     }
     return Usage();
 }
+
+#if defined(_WIN32)
+// The arguments in the system's own characters, as UTF-8 for the file
+// functions (SimFile.h): a path in any language is reached.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(vsim::Utf8FromWide(argv[i], std::wcslen(argv[i])));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -1,6 +1,8 @@
 // Design file reading and writing, and the move rule.
 #include "SimDesign.h"
 
+#include "SimFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -322,7 +324,7 @@ std::string WriteDesign(const Design& design) {
 }
 
 bool LoadDesignFile(const std::string& path, Design& design, std::string& message) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) {
         message = path + ": cannot open the design file (" + std::strerror(errno) + ")";
         return false;
@@ -346,7 +348,7 @@ bool LoadDesignFile(const std::string& path, Design& design, std::string& messag
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& message) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenFile(path, "wb");
     if (!f) {
         message = path + ": cannot create the file (" + std::strerror(errno) + ")";
         return false;

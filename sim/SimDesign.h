@@ -90,9 +90,9 @@ std::string FormatItem(const Item& item);
 
 // Reads a design file. On failure fills message with "PATH:LINE: why" (or
 // "PATH: why" for errors that concern the whole file).
-bool LoadDesignFile(const std::string& path, Design& design, std::string& message);
+bool LoadDesignFile(const std::string& path, Design& design, std::string& message);  // path: UTF-8
 
-// Writes text to path in binary mode. False with a message on any failure.
+// Writes text to path (UTF-8) in binary mode. False with a message on any failure.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& message);
 
 enum class MoveStatus {

@@ -1,6 +1,8 @@
 // The design-bridge operations of the simulated host (dbx/DbxOperationList.h).
 #include "SimHost.h"
 
+#include "SimFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +68,7 @@ std::string Result(int32_t status, const std::string& note) {
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = OpenFile(path, "ab");
     if (!f) return;
     std::fputs(line.c_str(), f);
     std::fputc('\n', f);
@@ -82,15 +84,16 @@ SimHost::SimHost()
 bool SimHost::SaveByRename(const std::string& path, const std::string& text, std::string& message) {
     const std::string temp = path + ".tmp";
     if (!WriteTextFile(temp, text, message)) {
-        std::remove(temp.c_str());
+        RemoveFile(temp);
         return false;
     }
-    // Replaces an existing file in one step, on every platform.
+    // Replaces an existing file in one step, on every platform; the paths
+    // are UTF-8.
     std::error_code error;
-    std::filesystem::rename(temp, path, error);
+    std::filesystem::rename(std::filesystem::u8path(temp), std::filesystem::u8path(path), error);
     if (error) {
         message = path + ": cannot replace the design file (" + error.message() + ")";
-        std::remove(temp.c_str());
+        RemoveFile(temp);
         return false;
     }
     return true;
@@ -108,7 +111,7 @@ void SimHost::Journal(const std::string& line) {
     if (m_journalFile && m_journalFilePath != m_config.journalPath) CloseJournal();
     if (m_config.journalPath.empty()) return;
     if (!m_journalFile) {
-        m_journalFile = std::fopen(m_config.journalPath.c_str(), "ab");
+        m_journalFile = OpenFile(m_config.journalPath, "ab");
         if (!m_journalFile) return;
         m_journalFilePath = m_config.journalPath;
     }

@@ -72,6 +72,7 @@ struct ContextTag {
     static constexpr uint32_t CHECK = 0xA5C3F00Fu;
 };
 
+// Paths in UTF-8 (sim/SimFile.h), whatever the platform.
 struct SimConfig {
     std::string designPath;   // the design file TOpenDesign reads
     std::string journalPath;  // empty: no journal

@@ -55,7 +55,7 @@ class HostBuildTest(e2e.VectrimTestCase):
         rows = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
                 if line.startswith("  T")}
         for name, size in OPERATIONS:
-            seen = convention if name in CALLED_BY_CHECK else "not called (this check never moves)"
+            seen = convention if name in CALLED_BY_CHECK else "not called (no moves here)"
             self.assertEqual(rows.get(name), [form.format(name=name, bytes=size), seen], out)
 
     def test_library_lacking_an_operation_gives_the_connection_error(self):
@@ -76,16 +76,19 @@ class HostBuildTest(e2e.VectrimTestCase):
 
                     status, out = e2e.run_check(run.folder, design=run.design, journal=run.journal)
                     self.assertEqual(status, 3, out)
+                    # A row too long for the window goes on under its second
+                    # column.
+                    rows = out.replace("\n" + " " * 25, " ")
                     for name, bytes_ in OPERATIONS:
                         if name == missing:
                             row = "NOT FOUND (looked for {0}, _{0}@{1}, {0}@{1}, _{0})\n".format(name, bytes_)
                         else:
                             row = "%-26snot called" % name
-                        self.assertIn("\n  %-23s%s" % (name, row), out)
+                        self.assertIn("\n  %-23s%s" % (name, row), rows)
                     # The report ends there: no design is looked at.
-                    self.assertTrue(out.endswith("\nThis Dbx32.dll lacks %s: Vectrim cannot use it, says "
-                                                 "\"%s\" and ends.\n" % (missing, CONNECTION_TEXT.replace("\n", " "))),
-                                    out)
+                    self.assertTrue(" ".join(out.split()).endswith(
+                        " This Dbx32.dll lacks %s: Vectrim cannot use it, says \"%s\" and ends."
+                        % (missing, CONNECTION_TEXT.replace("\n", " "))), out)
                     self.assertEqual(run.journal_lines(), [])
                 finally:
                     # A run gone wrong leaves no window to the next one.

@@ -34,16 +34,18 @@ import pe_image  # noqa: E402
 XP_SP3_EXPORTS = {
     "KERNEL32.DLL": {
         "CloseHandle", "CreateFileA", "CreateSemaphoreW", "DeleteCriticalSection",
-        "EnterCriticalSection", "FindResourceA", "FormatMessageA", "FreeLibrary", "GetCurrentDirectoryA",
-        "GetCurrentThreadId", "GetEnvironmentVariableA", "GetLastError", "GetModuleFileNameA",
-        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA",
-        "GetSystemDirectoryA", "GetVersion", "GetWindowsDirectoryA", "InitializeCriticalSection",
+        "EnterCriticalSection", "FindResourceA", "FormatMessageA", "FreeLibrary", "GetConsoleMode",
+        "GetCurrentDirectoryA", "GetCurrentDirectoryW", "GetCurrentThreadId", "GetEnvironmentVariableA",
+        "GetEnvironmentVariableW", "GetFileAttributesW", "GetLastError", "GetModuleFileNameA",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA",
+        "GetStartupInfoW", "GetStdHandle", "GetSystemDirectoryA", "GetSystemDirectoryW", "GetVersion",
+        "GetWindowsDirectoryA", "GetWindowsDirectoryW", "InitializeCriticalSection",
         "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LoadResource",
-        "LocalFree", "LockResource", "lstrcmpA", "MultiByteToWideChar", "QueryPerformanceCounter",
+        "LocalFree", "LockResource", "lstrcmpA", "lstrlenW", "MultiByteToWideChar", "QueryPerformanceCounter",
         "QueryPerformanceFrequency", "ReadFile", "ReleaseSemaphore", "SetErrorMode", "SetLastError",
         "SetUnhandledExceptionFilter", "SizeofResource", "Sleep", "TlsAlloc", "TlsFree",
         "TlsGetValue", "TlsSetValue", "TryEnterCriticalSection", "VirtualProtect", "VirtualQuery", "WaitForSingleObject",
-        "WideCharToMultiByte", "WriteFile",
+        "WideCharToMultiByte", "WriteConsoleW", "WriteFile",
     },
     "USER32.DLL": {
         "AppendMenuA", "BeginPaint", "CallNextHookEx", "CallWindowProcA", "CharUpperA",
@@ -61,6 +63,7 @@ XP_SP3_EXPORTS = {
     },
     "MSVCRT.DLL": {
         "__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode",
+        "__p__wcmdln", "__wgetmainargs", "__winitenv",
         "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_close", "_errno",
         "_initterm", "_iob", "_ismbblead", "_onexit", "_read", "abort", "atoi", "calloc", "exit", "fflush",
         "fprintf", "fputc", "fputs", "free", "fwrite", "getenv", "localeconv", "malloc", "memchr", "memcmp",

@@ -1,8 +1,15 @@
 """Checks the Windows package zip:
 
-  check_package.py PACKAGE.zip
+  check_package.py PACKAGE.zip FILES
 
-- it holds Vectrim.exe, README.txt and SHA256SUMS.txt;
+FILES: the names the package's list (package/CMakeLists.txt) puts in the
+zip, separated by commas.
+
+- it holds exactly the files of that list, each once, and among them both
+  programs, Vectrim.exe and vectrim-check.exe, README.txt and SHA256SUMS.txt;
+- README.txt's list of what is in the package names exactly those files, and
+  its list of messages exactly the program's messages (read from its
+  sources, as the end-to-end tests read them);
 - README.txt ends every line, its last included, in CR LF (Notepad before
   Windows 10 shows a text with LF line ends as one line);
 - SHA256SUMS.txt names every other file of the zip once, with its SHA-256;
@@ -12,6 +19,7 @@
 
 import hashlib
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -28,7 +36,10 @@ SYSTEM_LIBRARIES = {
     "WINMM.DLL", "WS2_32.DLL", "UXTHEME.DLL", "IMM32.DLL",
 }
 CHECKSUMS = "SHA256SUMS.txt"
+# What a user gets, whatever the package's list says.
+REQUIRED = ("Vectrim.exe", "vectrim-check.exe", "README.txt", CHECKSUMS)
 ZIP = None
+LISTED = None  # the package's list of files
 
 
 class PackageTest(unittest.TestCase):
@@ -47,10 +58,35 @@ class PackageTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def test_holds_the_program_its_readme_and_checksums(self):
-        for name in ("Vectrim.exe", "README.txt", CHECKSUMS):
+    def readme(self):
+        with open(self.path("README.txt"), encoding="utf-8") as f:
+            return f.read().replace("\r\n", "\n")
+
+    def test_holds_the_programs_its_readme_and_checksums(self):
+        for name in REQUIRED:
             self.assertIn(name, self.names)
         self.assertEqual(len(self.names), len(set(self.names)))
+        self.assertEqual(sorted(self.names), sorted(LISTED), "the zip holds the package's list")
+
+    def test_readme_names_what_is_in_the_package(self):
+        section = self.readme().split("What is in this package\n", 1)[1].split("\n\n", 2)[1]
+        named = re.findall(r"^  (\S+)  ", section, re.MULTILINE)
+        self.assertEqual(sorted(named), sorted(self.names), section)
+
+    def test_readme_lists_the_programs_messages(self):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+        import vectrim_symbols as symbols
+        with open(os.path.join(symbols.SOURCE_ROOT, "dialog", "VectrimDlg.cpp"), encoding="latin-1") as f:
+            limits = set(re.findall(r"DDV_MaxChars\(pDX, m_str\w+, (\d+)\)", f.read()))
+        self.assertEqual(len(limits), 1, limits)
+        program = {text.replace("\n", " ") for name, text in symbols.TEXTS.items() if name.endswith("_TEXT")}
+        program |= {symbols.framework_message("AFX_IDP_FAILED_TO_LAUNCH_HELP"),
+                    symbols.framework_message("AFX_IDP_PARSE_STRING_SIZE", limits.pop())}
+        section = self.readme().split("\nMessages\n--------\n", 1)[1].split("\n\nAbout Vectrim", 1)[0]
+        # Each message heads its entry, two spaces in, in quotes; the
+        # explanation under it is indented further.
+        headings = "\n".join(line for line in section.split("\n") if line.startswith('  "'))
+        self.assertEqual(set(re.findall(r'"([^"]+)"', headings)), program, headings)
 
     def test_readme_lines_end_in_cr_lf(self):
         with open(self.path("README.txt"), "rb") as f:
@@ -87,7 +123,8 @@ class PackageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        raise SystemExit("usage: check_package.py PACKAGE.zip [unittest args]")
+    if len(sys.argv) < 3:
+        raise SystemExit("usage: check_package.py PACKAGE.zip FILES [unittest args]")
     ZIP = sys.argv.pop(1)
+    LISTED = sys.argv.pop(1).split(",")
     unittest.main(verbosity=2)

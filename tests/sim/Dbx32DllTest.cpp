@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -315,6 +318,53 @@ TEST(Dbx32DllDefault, OpensDesignBesideTheDll) {
         EXPECT_EQ(dll.TCloseDesign(&context, ""), 0);
     }
     ClearEnv("VECTRIM_SIM_LOG");
+}
+
+// Without VECTRIM_SIM_DESIGN, in a folder named outside the ANSI code page
+// (Russian and Chinese letters), the DLL opens the design.txt beside it, and
+// the moves are saved there; the journal is named by a wide path too.
+TEST(Dbx32DllDefault, OpensDesignBesideTheDllInAFolderOfAnyName) {
+    simtest::TempFolder root;
+    const std::filesystem::path folder = root.Path() / L"\u041F\u0440\u043E\u0435\u043A\u0442\u044B" /
+                                         L"\u043F\u043B\u0430\u0442\u0430 \u57FA\u677F";
+    std::filesystem::create_directories(folder);
+    const std::wstring dll = (folder / L"Dbx32.dll").wstring();
+    const std::wstring design = (folder / L"design.txt").wstring();
+    const std::wstring journal = (folder / L"journal.txt").wstring();
+    ASSERT_TRUE(CopyFileW(std::filesystem::path(BuildPath(VECTRIM_SIM_DLL_PATH)).wstring().c_str(), dll.c_str(),
+                          FALSE));
+    {
+        std::ofstream out(folder / L"design.txt", std::ios::binary);
+        out << "workspace 0 0 100 100\nvia V1 5 5 fixed=0 selected=1\n";
+    }
+    ClearEnv("VECTRIM_SIM_DESIGN");
+    SetEnvironmentVariableW(L"VECTRIM_SIM_JOURNAL", journal.c_str());
+    {
+        // Loaded by its wide path first, then bound by its bare name as the
+        // program binds it: the binding takes the module already loaded.
+        HMODULE module = LoadLibraryW(dll.c_str());
+        ASSERT_NE(module, nullptr) << GetLastError();
+        {
+            Dbx32Binding binding;
+            ASSERT_TRUE(binding.IsAvailable());
+            DbxContext context;
+            ASSERT_EQ(binding.TOpenDesign(0, 16000, "pcb", &context), 0);
+            DbxItem item;
+            ASSERT_EQ(binding.TGetFirstSelectedItem(&context, &item), 0);
+            EXPECT_EQ(binding.TMoveVia(&context, 10, 20, &item.via), 0);
+            EXPECT_EQ(binding.TCloseDesign(&context, ""), 0);
+        }
+        FreeLibrary(module);
+    }
+    SetEnvironmentVariableW(L"VECTRIM_SIM_JOURNAL", nullptr);
+    std::ifstream in(folder / L"design.txt", std::ios::binary);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("via V1 15 25 fixed=0 selected=1"), std::string::npos) << saved.str();
+    std::ifstream calls(folder / L"journal.txt", std::ios::binary);
+    std::stringstream lines;
+    lines << calls.rdbuf();
+    EXPECT_NE(lines.str().find("TCloseDesign ctx=1 text=\"\" -> 0 saved"), std::string::npos) << lines.str();
 }
 
 // The simulated host as other compilers and settings build it: the binding

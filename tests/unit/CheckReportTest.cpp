@@ -1,6 +1,7 @@
 // The check tool's inspection and report, against a recording bridge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,13 @@ TEST(CheckInspection, CountsTheSelectionWithoutMovingAndClosesOnce) {
               "  vias         3 (1 fixed)\n"
               "  other        1 (moved with All Items only)\n"
               "A Move would, by the kinds chosen:\n"
-              "  Components only   3 would move (TMoveComponent), 1 fixed would be passed over\n"
-              "  Lines/Wires only  2 would move (TMoveLine), 0 fixed would be passed over\n"
-              "  Vias only         2 would move (TMoveVia), 1 fixed would be passed over\n"
-              "  All Items         10 would go to the general move (TMoveItem), fixed or not\n"
-              "With several kinds chosen their counts add up. Nothing was moved here; in a real Move the\n"
-              "editor can still refuse an item (one that would leave the workspace), which ends the pass.\n"
+              "  Components only   3 would move (TMoveComponent); 1 fixed would stay\n"
+              "  Lines/Wires only  2 would move (TMoveLine); 0 fixed would stay\n"
+              "  Vias only         2 would move (TMoveVia); 1 fixed would stay\n"
+              "  All Items         10 would move (TMoveItem, the general move), fixed or not\n"
+              "With several kinds chosen their counts add up. Nothing was moved here; in a\n"
+              "real Move the editor can still refuse an item (one that would leave the\n"
+              "workspace), which ends the pass.\n"
               "TCloseDesign: called once (status 0)\n");
     EXPECT_EQ(CheckExitCode(BoundLibrary(), &facts), CHECK_ATTACHED);
 }
@@ -144,10 +146,10 @@ TEST(CheckInspection, CountsEachKindsFixedItemsUnderThatKind) {
     const std::string report = FormatDesign(facts);
     for (const char* line : {"Selected items: 14\n", "  components   3 (1 fixed)\n", "  lines/wires  4 (2 fixed)\n",
                              "  vias         5 (3 fixed)\n", "  other        2 (moved with All Items only)\n",
-                             "  Components only   2 would move (TMoveComponent), 1 fixed would be passed over\n",
-                             "  Lines/Wires only  2 would move (TMoveLine), 2 fixed would be passed over\n",
-                             "  Vias only         2 would move (TMoveVia), 3 fixed would be passed over\n",
-                             "  All Items         14 would go to the general move (TMoveItem), fixed or not\n"}) {
+                             "  Components only   2 would move (TMoveComponent); 1 fixed would stay\n",
+                             "  Lines/Wires only  2 would move (TMoveLine); 2 fixed would stay\n",
+                             "  Vias only         2 would move (TMoveVia); 3 fixed would stay\n",
+                             "  All Items         14 would move (TMoveItem, the general move), fixed or not\n"}) {
         EXPECT_NE(report.find(line), std::string::npos) << "no line \"" << line << "\" in\n" << report;
     }
     EXPECT_EQ(MoveCalls(bridge),
@@ -161,7 +163,8 @@ TEST(CheckInspection, FailedOpenAndEmptySelection) {
     EXPECT_EQ(failing.Trace(), "open close");
     EXPECT_FALSE(notAttached.Attached());
     EXPECT_EQ(FormatDesign(notAttached),
-              "TOpenDesign: failed (status 7): no design attached. Is PCAD PCB running with a board open?\n"
+              "TOpenDesign: failed (status 7): no design attached. Is PCAD PCB running with a\n"
+              "board open?\n"
               "Vectrim says \"Communication with PCAD PCB cannot be established!\" and ends.\n"
               "TCloseDesign: called once (status 0)\n");
     EXPECT_EQ(CheckExitCode(BoundLibrary(), &notAttached), CHECK_NOT_ATTACHED);
@@ -189,7 +192,7 @@ TEST(CheckReportLibrary, FoundMissingAndIncomplete) {
         << operations;
     EXPECT_NE(operations.find("  TCloseDesign           TCloseDesign              not called\n"), std::string::npos)
         << operations;
-    EXPECT_NE(operations.find("  TMoveVia               TMoveVia                  not called (this check never moves)\n"),
+    EXPECT_NE(operations.find("  TMoveVia               TMoveVia                  not called (no moves here)\n"),
               std::string::npos)
         << operations;
     EXPECT_EQ(operations.find("lacks"), std::string::npos);
@@ -197,11 +200,11 @@ TEST(CheckReportLibrary, FoundMissingAndIncomplete) {
     library.exportName[DBX_OP_MOVE_LINE].clear();
     EXPECT_FALSE(library.Bound());
     const std::string incomplete = FormatOperations(library);
-    EXPECT_NE(incomplete.find("  TMoveLine              NOT FOUND (looked for TMoveLine, _TMoveLine@16, "
-                              "TMoveLine@16, _TMoveLine)\n"),
+    EXPECT_NE(incomplete.find("  TMoveLine              NOT FOUND (looked for TMoveLine, _TMoveLine@16,\n"
+                              "                         TMoveLine@16, _TMoveLine)\n"),
               std::string::npos)
         << incomplete;
-    EXPECT_NE(incomplete.find("This Dbx32.dll lacks TMoveLine: Vectrim cannot use it, says \"Communication with "
+    EXPECT_NE(incomplete.find("This Dbx32.dll lacks TMoveLine: Vectrim cannot use it, says \"Communication with\n"
                               "PCAD PCB cannot be established!\" and ends.\n"),
               std::string::npos)
         << incomplete;
@@ -213,13 +216,180 @@ TEST(CheckReportLibrary, FoundMissingAndIncomplete) {
                                        "D:\\Boards", "C:\\PCAD;;C:\\bin;");
     EXPECT_EQ(absent.searched, (std::vector<std::string>{"C:\\Tools", "C:\\WINDOWS\\system32", "C:\\WINDOWS\\System",
                                                          "C:\\WINDOWS", "D:\\Boards", "C:\\PCAD", "C:\\bin"}));
-    const std::string notFound = FormatLibrary(absent);
-    EXPECT_EQ(notFound.rfind("Dbx32.dll: not found (Windows error 126)\n"
-                             "Looked for it in these folders, in this order:\n"
-                             "  C:\\Tools\n  C:\\WINDOWS\\system32\n",
-                             0),
-              0u)
-        << notFound;
-    EXPECT_NE(notFound.find("  D:\\Boards\n  C:\\PCAD\n  C:\\bin\n"), std::string::npos) << notFound;
+    EXPECT_EQ(FormatLibrary(absent),
+              "Dbx32.dll: not found (Windows error 126)\n"
+              "Looked for it in these folders, in this order:\n"
+              "  C:\\Tools\n  C:\\WINDOWS\\system32\n  C:\\WINDOWS\\System\n  C:\\WINDOWS\n  D:\\Boards\n"
+              "  C:\\PCAD\n  C:\\bin\n"
+              "Without it Vectrim says \"Communication with PCAD PCB cannot be established!\"\n"
+              "and ends. Put Vectrim.exe (and this tool) into the folder that holds the\n"
+              "editor's Dbx32.dll, or start them in that folder.\n");
     EXPECT_EQ(CheckExitCode(absent, nullptr), CHECK_NO_LIBRARY);
+}
+
+// A folder the search comes to again is listed once, where it comes first:
+// the program's folder as the current folder, the system folder in PATH, in
+// another case, with a trailing backslash or with slashes.
+TEST(CheckReportLibrary, FolderSearchedTwiceIsListedOnce) {
+    EXPECT_EQ(DllSearchFolders("D:\\Boards", "C:\\WINDOWS\\system32", "C:\\WINDOWS\\System", "C:\\WINDOWS",
+                               "d:\\boards\\", "C:\\windows\\SYSTEM32;C:/Windows/;C:\\PCAD;c:\\pcad\\;C:\\PCAD\\Lib"),
+              (std::vector<std::string>{"D:\\Boards", "C:\\WINDOWS\\system32", "C:\\WINDOWS\\System", "C:\\WINDOWS",
+                                        "C:\\PCAD", "C:\\PCAD\\Lib"}));
+    // Names that differ in a letter beyond ASCII are two folders: the system
+    // compares them by rules this list does not know.
+    EXPECT_EQ(DllSearchFolders("C:\\\xD0\x9F", "C:\\\xD0\xBF", "C:\\S", "C:\\W", "C:\\\xD0\x9F", ""),
+              (std::vector<std::string>{"C:\\\xD0\x9F", "C:\\\xD0\xBF", "C:\\S", "C:\\W"}));
+}
+
+// A root keeps its backslash ("C:" alone is the current folder of drive C);
+// other folders lose a trailing one.
+TEST(CheckReportLibrary, FolderNamesKeepARootsBackslash) {
+    const struct {
+        const char* given;
+        const char* listed;
+    } cases[] = {
+        {"C:\\", "C:\\"},         {"Z:/", "Z:/"},
+        {"\\", "\\"},             {"C:\\WINDOWS\\", "C:\\WINDOWS"},
+        {"C:\\WINDOWS", "C:\\WINDOWS"}, {"C:\\PCAD\\\\", "C:\\PCAD"},
+        {"\\\\server\\share\\", "\\\\server\\share"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderName(c.given), c.listed) << c.given;
+    EXPECT_EQ(PathInFolder("C:\\", "Dbx32.dll"), "C:\\Dbx32.dll");
+    EXPECT_EQ(PathInFolder("C:\\PCAD", "Dbx32.dll"), "C:\\PCAD\\Dbx32.dll");
+    EXPECT_EQ(DllSearchFolders("C:\\", "C:\\W\\system32", "C:\\W\\System", "C:\\W", "Z:\\", "").back(), "Z:\\");
+}
+
+// Each load error the system gives: what the report says of the library
+// (this table restates the meaning of each code), with the file found in a
+// searched folder and without.
+TEST(CheckReportLibrary, LoadErrorsSayWhatWasFound) {
+    const char* notA32Bit = "found, but it is not a 32-bit Windows library";
+    const char* needsLibrary = "found, but a library it needs is missing";
+    const struct {
+        uint32_t code;
+        const char* withFile;
+    } cases[] = {
+        {193, notA32Bit},  {191, notA32Bit},  {192, notA32Bit},  {11, notA32Bit},   {216, notA32Bit},
+        {1006, notA32Bit}, {1154, notA32Bit}, {1392, notA32Bit}, {188, notA32Bit},  {202, notA32Bit},
+        {126, needsLibrary}, {2, needsLibrary}, {3, needsLibrary}, {14001, needsLibrary},
+        {127, "found, but a library it needs lacks a function"},
+        {182, "found, but a library it needs lacks a function"},
+        {1114, "found, but it failed to start"},
+        {5, "found, but it cannot be read"},  {32, "found, but it cannot be read"},
+        {225, "found, but Windows refused to load it"}, {577, "found, but Windows refused to load it"},
+        {1260, "found, but Windows refused to load it"}, {4551, "found, but Windows refused to load it"},
+        {8, "could not be loaded"},  {999, "could not be loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        LibraryFacts library;
+        library.loadError = c.code;
+        library.searched = {"C:\\Tools", "C:\\PCAD"};
+        library.foundAt = "C:\\PCAD\\Dbx32.dll";
+        const std::string found = FormatLibrary(library);
+        EXPECT_EQ(found.rfind("Dbx32.dll: " + std::string(c.withFile) + " (Windows error " + std::to_string(c.code) +
+                                  "):\n  C:\\PCAD\\Dbx32.dll\nVectrim cannot load it either: it says",
+                              0),
+                  0u)
+            << found;
+        EXPECT_EQ(found.find("Looked for it"), std::string::npos) << found;
+        EXPECT_EQ(CheckExitCode(library, nullptr), CHECK_NO_LIBRARY);
+
+        // No file of that name where the search looked: the folders follow.
+        library.foundAt.clear();
+        const bool notFound = c.code == 2 || c.code == 3 || c.code == 126;
+        const std::string headline = notFound ? "not found" : c.code == 14001 ? needsLibrary : c.withFile;
+        EXPECT_EQ(FormatLibrary(library).rfind("Dbx32.dll: " + headline + " (Windows error " +
+                                                   std::to_string(c.code) +
+                                                   ")\nLooked for it in these folders, in this order:\n"
+                                                   "  C:\\Tools\n  C:\\PCAD\n",
+                                               0),
+                  0u)
+            << FormatLibrary(library);
+    }
+    std::vector<uint32_t> codes;
+    for (std::size_t i = 0; i < LOAD_ERROR_CODE_COUNT; ++i) codes.push_back(LOAD_ERROR_CODES[i].code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end()) << "a code listed twice";
+}
+
+// Every line of the tool's own text fits an 80-column console window (79
+// characters: an 80th would wrap an empty line in); a path stands alone on
+// a line and is never broken. Tried with every failure, every operation
+// missing under its longest names, and counts of four digits.
+TEST(CheckReportLibrary, LinesFitAnEightyColumnWindow) {
+    std::vector<std::string> texts = {CheckUsage()};
+    for (std::size_t i = 0; i < LOAD_ERROR_CODE_COUNT; ++i) {
+        for (bool found : {false, true}) {
+            LibraryFacts library;
+            library.loadError = LOAD_ERROR_CODES[i].code;
+            library.searched = {"C:\\Tools"};
+            if (found) library.foundAt = "C:\\Tools\\Dbx32.dll";
+            texts.push_back(FormatLibrary(library));
+        }
+    }
+    LibraryFacts other;
+    other.loadError = 4294967295u;
+    texts.push_back(FormatLibrary(other));
+    LibraryFacts none = BoundLibrary();
+    for (std::string& name : none.exportName) name.clear();
+    texts.push_back(FormatOperations(none));
+    LibraryFacts decorated = BoundLibrary();
+    for (int i = 0; i < DBX_OPERATION_COUNT; ++i) {
+        decorated.exportName[i] = DbxExportCandidates(static_cast<DbxOperation>(i))[1];
+        decorated.convention[i] = DbxConvention::Stdcall;
+    }
+    texts.push_back(FormatOperations(decorated));
+
+    std::vector<Item> items;
+    for (int i = 0; i < 1111; ++i) {
+        for (int32_t kind : {DBX_ITEM_COMPONENT, DBX_ITEM_LINE, DBX_ITEM_VIA, TEXT}) items.push_back({kind, i % 2 == 0, 1});
+    }
+    RecordingBridge big(items);
+    texts.push_back(FormatDesign(InspectDesign(big)));
+    RecordingBridge failing;
+    failing.openResult = -2147483647 - 1;
+    texts.push_back(FormatDesign(InspectDesign(failing)));
+
+    for (const std::string& text : texts) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            ASSERT_NE(end, std::string::npos) << "a text ends with a line break:\n" << text;
+            const std::string line = text.substr(start, end - start);
+            const bool path = line.rfind("  C:\\", 0) == 0;
+            EXPECT_TRUE(path || line.size() <= 79) << line.size() << ": " << line;
+            start = end + 1;
+        }
+    }
+}
+
+TEST(CheckArguments, UsageForHelpUnknownArgumentsFail) {
+    const struct {
+        std::vector<std::string> arguments;
+        CheckCommand command;
+    } cases[] = {
+        {{}, CheckCommand::Check},          {{"/?"}, CheckCommand::Usage},     {{"-?"}, CheckCommand::Usage},
+        {{"--help"}, CheckCommand::Usage},  {{"--HELP"}, CheckCommand::Usage}, {{"-h"}, CheckCommand::Usage},
+        {{"/help"}, CheckCommand::Usage},   {{"foo"}, CheckCommand::Unknown},  {{""}, CheckCommand::Unknown},
+        {{"/?", "foo"}, CheckCommand::Unknown}, {{"/??"}, CheckCommand::Unknown},
+        {{"/?", "-h"}, CheckCommand::Usage},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadCheckArguments(c.arguments), c.command) << (c.arguments.empty() ? "" : c.arguments[0]);
+    }
+    EXPECT_EQ(UnknownArgument({"/?", "foo", "bar"}), "vectrim-check: unknown argument \"foo\"\n");
+    EXPECT_EQ(UnknownArgument({"--help"}), "");
+    // The usage ends with every exit code, in order, each with its meaning.
+    const std::string usage = CheckUsage();
+    EXPECT_EQ(usage.rfind("Usage: vectrim-check [/?]\n", 0), 0u) << usage;
+    std::string codes = "\nExit codes:\n";
+    for (const CheckExitCodeText& exit : CHECK_EXIT_CODES) {
+        codes += "  " + std::to_string(exit.code) + "  " + exit.meaning + "\n";
+    }
+    EXPECT_EQ(usage.substr(usage.size() - codes.size()), codes) << usage;
+    EXPECT_EQ((std::vector<int>{CHECK_EXIT_CODES[0].code, CHECK_EXIT_CODES[1].code, CHECK_EXIT_CODES[2].code,
+                                CHECK_EXIT_CODES[3].code}),
+              (std::vector<int>{0, 1, 2, 3}));
 }
