@@ -402,16 +402,17 @@ class Vectrim:
     def posvek(self):
         return os.path.join(self.folder, "Posvek.ini")
 
-    def start(self, **host_settings):
+    def start(self, output=subprocess.DEVNULL, **host_settings):
         """Starts Vectrim.exe on the run's design and journal; host_settings
         are further settings of the simulated host (sim/README.md), such as
-        VECTRIM_SIM_CALL_DELAY_MS=5, for this program only."""
+        VECTRIM_SIM_CALL_DELAY_MS=5, for this program only. output takes
+        what the program and Wine write (standard output and error)."""
         env = dict(os.environ)
         env.update({name: str(value) for name, value in host_settings.items()})
         env["VECTRIM_SIM_DESIGN"] = to_windows_path(self.design)
         env["VECTRIM_SIM_JOURNAL"] = to_windows_path(self.journal)
         self.proc = subprocess.Popen(wine_command() + ["Vectrim.exe"], cwd=self.folder, env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=output, stderr=output)
         return self
 
     def running(self):

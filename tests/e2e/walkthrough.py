@@ -12,11 +12,18 @@ screenshots of the dialog and of a message box are saved.
 
 Afterwards, in both modes: the moved items (the design tool's diff), and the
 board before and after as SVG, and as PNG where rsvg-convert is installed.
+What the program and Wine wrote is kept in OUT_DIR/vectrim-output.txt. When
+Vectrim.exe ended otherwise than closed (a crash, a signal, its X server
+gone: any status but 0, or a fault Wine reported), the last thing said is
+that it ended abnormally, with its status and the end of its output, and the
+exit status is 1.
 Used by scripts/run.sh.
 """
 
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -67,13 +74,23 @@ def press_move(run):
     run.move()
 
 
-def walkthrough(run, out):
+OUTPUT_NAME = "vectrim-output.txt"
+
+
+def start(run, output):
+    """Starts Vectrim.exe with Wine's reports of faults in it (err+seh) on,
+    whatever else WINEDEBUG says: abnormal_end reads them."""
+    run.start(output=output, WINEDEBUG=os.environ.get("WINEDEBUG", "-all") + ",err+seh")
+
+
+def walkthrough(run, out, output):
+    """The walkthrough; returns Vectrim.exe's exit status."""
     e2e.keep_wineserver()
     probe = e2e.Probe(run.paths.probe)
     run.probe = probe
     messages = []
     try:
-        run.start()
+        start(run, output)
         run.wait_dialog()
         say("Vectrim is open: MILS and Components are checked, all coordinates 00000.0")
 
@@ -111,17 +128,54 @@ def walkthrough(run, out):
         say("Closing Vectrim with Esc")
         run.focus()
         e2e.key("Escape")
-        run.wait_exit()
+        return run.wait_exit()
     finally:
         run.kill()
         probe.close()
 
 
-def interactive(run):
+def interactive(run, output):
+    """Vectrim on the user's display until it ends; returns its exit status."""
     say("Vectrim is open on your display (folder %s)." % run.folder)
     say("The simulated host has the sample board open, with items selected; close the dialog when done.")
-    run.start()
-    run.proc.wait()
+    start(run, output)
+    return run.proc.wait()
+
+
+def how_it_ended(status):
+    """Popen's returncode in words: a Unix signal (negative) or an exit status."""
+    if status < 0:
+        try:
+            return "killed by signal %s" % signal.Signals(-status).name
+        except ValueError:
+            return "killed by signal %d" % -status
+    return "exit status %d" % status
+
+
+def abnormal_end(status, output_path):
+    """Why Vectrim.exe's end was abnormal, or None for a close: a status but
+    0, or a fault Wine reported (a line "NNNN:err:seh:..."). Under Wine a
+    SIGSEGV, SIGBUS or SIGABRT that reaches the program as it waits for a
+    message ends that wait with an error, and the program then ends with
+    status 0: Wine's line is what tells it from a close."""
+    if status != 0:
+        return how_it_ended(status)
+    with open(output_path, "rb") as f:
+        for line in f.read().decode("utf-8", "replace").splitlines():
+            if re.match(r"^[0-9a-f]+:err:seh:", line):
+                return "exit status 0 after a fault: " + line.strip()
+    return None
+
+
+def say_abnormal_end(why, output_path):
+    say("")
+    say("Vectrim.exe ended abnormally (%s), not closed by its dialog; the listing above is what it left." % why)
+    with open(output_path, "rb") as f:
+        tail = f.read().decode("utf-8", "replace").splitlines()[-10:]
+    if tail:
+        say("The end of its output (%s):" % output_path)
+        for line in tail:
+            say("    " + line)
 
 
 def report(run, paths, out):
@@ -153,11 +207,14 @@ def main(argv):
     paths = e2e.Paths(*argv[3:8])
     run = setup_folder(out, paths)
     describe(run.design)
-    if mode == "interactive":
-        interactive(run)
-    else:
-        walkthrough(run, out)
+    output_path = os.path.join(out, OUTPUT_NAME)
+    with open(output_path, "wb") as output:
+        status = interactive(run, output) if mode == "interactive" else walkthrough(run, out, output)
     report(run, paths, out)
+    why = abnormal_end(status, output_path)
+    if why:
+        say_abnormal_end(why, output_path)
+        return 1
     return 0
 
 

@@ -1,0 +1,165 @@
+"""Tests of scripts/run.sh on a desktop: with a DISPLAY it opens Vectrim
+there and, once the program has ended, lists what moved; it exits 0 only when
+the dialog was closed, and says that Vectrim ended abnormally, with its
+status, when it was killed, faulted or lost its X server.
+
+The desktop is an Xvfb display the test starts. run.sh runs in a copy of the
+clone's scripts whose setup and build are stand-ins; the build, tests and
+sim folders are the clone's own (linked).
+
+  test_run_script.py BUILD_WIN
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import unittest
+
+from script_cleanup import install, on_interrupt, temporary_folder
+from script_waits import wait_until
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = None
+ABNORMAL = "Vectrim.exe ended abnormally"
+
+_displays = []
+
+
+def _end_displays():
+    for server in _displays:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+class RunScriptTest(unittest.TestCase):
+    def setUp(self):
+        self.clone = temporary_folder(prefix="vectrim-run-test.")
+        self.addCleanup(shutil.rmtree, self.clone, True)
+        shutil.copytree(os.path.join(ROOT, "scripts"), os.path.join(self.clone, "scripts"))
+        for name in ("setup.sh", "build.sh"):
+            with open(os.path.join(self.clone, "scripts", name), "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+        os.mkdir(os.path.join(self.clone, "build"))
+        os.symlink(BUILD, os.path.join(self.clone, "build", "win"))
+        for name in ("tests", "sim"):
+            os.symlink(os.path.join(ROOT, name), os.path.join(self.clone, name))
+        self.out = os.path.join(self.clone, "out")
+        self.display = self.start_display()
+
+    def start_display(self):
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _displays.append(server)
+        os.close(write)
+        self.addCleanup(self.end_display, server)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        self.assertTrue(number, "Xvfb gave no display")
+        self.server = server
+        return ":" + number
+
+    @staticmethod
+    def end_display(server):
+        # TERM: Xvfb removes its socket and lock file in /tmp.
+        if server.poll() is None:
+            server.terminate()
+            server.wait(timeout=30)
+
+    def start_run(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("WINEPREFIX", None)
+        self.log = os.path.join(self.clone, "run.log")
+        with open(self.log, "w") as log:
+            run = subprocess.Popen([os.path.join(self.clone, "scripts", "run.sh")], cwd=self.clone, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        self.addCleanup(lambda: run.poll() is not None or (os.killpg(run.pid, signal.SIGKILL), run.wait()))
+        self.window = None
+
+        def dialog_shown():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vectrim$"], env=env,
+                                   capture_output=True, text=True)
+            self.window = found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+            return self.window is not None or run.poll() is not None
+
+        self.assertTrue(wait_until(dialog_shown, 120, 0.2) and self.window, "the dialog did not open: " +
+                        self.output())
+        self.env = env
+        return run
+
+    def output(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def vectrim_pid(self):
+        """Vectrim.exe's process, the one whose working folder is out/."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as f:
+                        command = f.read()
+                    if b"Vectrim.exe" in command and os.readlink("/proc/%s/cwd" % entry) == self.out:
+                        return int(entry)
+                except OSError:
+                    continue
+        self.fail("no Vectrim.exe process in " + self.out)
+
+    def finish(self, run):
+        status = run.wait(timeout=120)
+        return status, self.output()
+
+    def test_closing_the_dialog_ends_the_run_with_success(self):
+        run = self.start_run()
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, check=True)
+        subprocess.run(["xdotool", "key", "Escape"], env=self.env, check=True)
+        status, output = self.finish(run)
+        self.assertEqual(status, 0, output)
+        self.assertIn("What moved (design tool: diff board-before.design board.design):", output)
+        self.assertNotIn(ABNORMAL, output)
+        self.assertTrue(os.path.exists(os.path.join(self.out, "vectrim-output.txt")))
+
+    def test_a_program_that_ends_otherwise_fails_the_run(self):
+        # (how it ends, what run.sh says of it)
+        cases = [(signal.SIGSEGV, "exit status 0 after a fault: "), (signal.SIGKILL, "killed by signal SIGKILL"),
+                 (signal.SIGTERM, "killed by signal SIGTERM")]
+        for number, said in cases:
+            with self.subTest(signal=number.name):
+                run = self.start_run()
+                os.kill(self.vectrim_pid(), number)
+                status, output = self.finish(run)
+                self.assertEqual(status, 1, output)
+                self.assertIn("%s (%s" % (ABNORMAL, said), output)
+                # The listing still comes, before the word of the end.
+                self.assertLess(output.index("What moved"), output.index(ABNORMAL), output)
+
+    def test_without_a_display_the_walkthrough_runs_and_succeeds(self):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WINEPREFIX"):
+            env.pop(name, None)
+        done = subprocess.run([os.path.join(self.clone, "scripts", "run.sh")], cwd=self.clone, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("== Vectrim (walkthrough)", done.stdout)
+        self.assertIn("10 moved, 2 unchanged", done.stdout)
+        self.assertNotIn(ABNORMAL, done.stdout)
+
+    def test_a_display_that_goes_fails_the_run(self):
+        run = self.start_run()
+        self.server.terminate()
+        self.server.wait(timeout=30)
+        status, output = self.finish(run)
+        self.assertEqual(status, 1, output)
+        self.assertIn(ABNORMAL + " (exit status 1)", output)
+        self.assertIn("X connection to %s broken" % self.display, output)
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    on_interrupt(_end_displays)
+    install()
+    unittest.main(verbosity=2)
