@@ -184,7 +184,12 @@ run_command() {
   esac
   with_caller_signals "$BASH" -c 'exec "$@"' wine-session "$@" <&0 &
   command_pid=$!
+  # Past the wait only when the command has ended (an interrupt's trap
+  # exits): its number is no longer its own.
   wait "$command_pid" 2>/dev/null
+  set -- "$?"
+  command_pid=""
+  return "$1"
 }
 
 # running PID: whether the process runs (and is no zombie).
