@@ -839,12 +839,12 @@ class CommandTest(unittest.TestCase):
     arguments, the signal dispositions the caller gave the session, its own
     status; and how an interrupted session ends it."""
 
-    def quiet_env(self, path, changes=None):
+    def quiet_env(self, path):
         """A session that needs neither a template nor a display of its own:
         a prefix of the caller's (an empty folder) and a display named."""
         prefix = temporary_folder(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, prefix, True)
-        return session_env({"PATH": path, "DISPLAY": ":99", "WINEPREFIX": prefix, **(changes or {})})
+        return session_env({"PATH": path, "DISPLAY": ":99", "WINEPREFIX": prefix})
 
     def test_arguments_and_options(self):
         cases = [
