@@ -184,7 +184,12 @@ run_command() {
   esac
   with_caller_signals "$BASH" -c 'exec "$@"' wine-session "$@" <&0 &
   command_pid=$!
+  # Past the wait only when the command has ended (an interrupt's trap
+  # exits): its number is no longer its own.
   wait "$command_pid" 2>/dev/null
+  set -- "$?"
+  command_pid=""
+  return "$1"
 }
 
 # running PID: whether the process runs (and is no zombie).
@@ -246,6 +251,14 @@ stop_wine() {
   rm -rf "/tmp/$server"
 }
 
+# server_place PREFIX  prints the folder of /tmp in which the session's Wine
+# tools, which run without TMPDIR, look for the prefix's server: the one the
+# prefix names (Debian's Wine), else .wine-UID (Wine's own layout, where all
+# servers of the user have their folders).
+server_place() {
+  server_folder "$1" || echo ".wine-$(id -u)"
+}
+
 # Whether the folder $1 is one of Wine's own server folders: wine-XXXXXX
 # (Debian's Wine makes one for every tool where it cannot name it in the
 # prefix, a read-only one) with nothing in it but server-DEV-INO folders.
@@ -303,7 +316,7 @@ session_inside() {
   done
   # The folder of a server of the caller's that runs for the prefix, where
   # the command's Wine looks for it.
-  if [ -n "$server" ] && name="$(server_folder "$WINEPREFIX")" && [ ! -e "/tmp/$name" ]; then
+  if [ -n "$server" ] && name="$(server_place "$WINEPREFIX")" && [ ! -e "/tmp/$name" ]; then
     case "$server" in /tmp/*) server="/proc/self/fd/9/${server#/tmp/}" ;; esac
     mkdir "/tmp/$name" && mount --rbind -c "$server" "/tmp/$name" \
       || fail "cannot reach the Wine server of $WINEPREFIX in the session"
@@ -400,13 +413,13 @@ session_plain() {
 # program of the caller's open on it) is the one the command's Wine reaches:
 # a second one for the prefix, behind the session's /tmp, would save over
 # what the first saves, or the first over it. The session's Wine looks for it
-# in /tmp, in the folder the prefix names: a namespace session binds the
-# server's folder there ($outer_folder), a plain one reaches it where it is
-# there already. Where neither can, the session refuses and says how to stop
+# in the folder of /tmp that server_place names: a namespace session binds
+# the server's folder there ($outer_folder), a plain one reaches it where it
+# is there already. Where neither can, the session refuses and says how to stop
 # that server. $outer_server is its working folder.
 outer_server_reachable() {
   local name folder="${outer_server%/*}" stop
-  name="$(server_folder "$WINEPREFIX")" && [ -S "$outer_server/socket" ] \
+  name="$(server_place "$WINEPREFIX")" && [ -S "$outer_server/socket" ] \
     && { [ "$folder" = "/tmp/$name" ] || [ "$1" = namespace ]; } && { outer_folder="$folder"; return 0; }
   stop="WINEPREFIX=$(printf '%q' "$WINEPREFIX")"
   [ "${folder%/*}" = /tmp ] || stop+=" TMPDIR=$(printf '%q' "${folder%/*}")"

@@ -839,12 +839,12 @@ class CommandTest(unittest.TestCase):
     arguments, the signal dispositions the caller gave the session, its own
     status; and how an interrupted session ends it."""
 
-    def quiet_env(self, path, changes=None):
+    def quiet_env(self, path):
         """A session that needs neither a template nor a display of its own:
         a prefix of the caller's (an empty folder) and a display named."""
         prefix = temporary_folder(prefix="vectrim-session-test.")
         self.addCleanup(shutil.rmtree, prefix, True)
-        return session_env({"PATH": path, "DISPLAY": ":99", "WINEPREFIX": prefix, **(changes or {})})
+        return session_env({"PATH": path, "DISPLAY": ":99", "WINEPREFIX": prefix})
 
     def test_arguments_and_options(self):
         cases = [
@@ -1011,6 +1011,43 @@ wineserver -k; wineserver -w
                 left = sorted(set(read("tmp").splitlines()) - set(read("tmp.before").splitlines()))
                 self.assertEqual(left, [], "left in /tmp")
 
+
+    # Wine's own layout (not Debian's): a server's folder in /tmp/.wine-UID,
+    # which the prefix does not name. A stand-in: a process named like Wine's
+    # server in that folder, with its socket.
+    OWN_LAYOUT = r"""
+r="$1" session="$2" kind="$3" fake="$4" python="$5"
+export WINEPREFIX="$r/P"
+mkdir -p "$WINEPREFIX"
+# Named as Wine names it, here and in the session (whose command does not
+# name it: a path it names would be reachable anyway).
+where='id="$(stat -L -c "%D %i" "$WINEPREFIX")"; folder="/tmp/.wine-$(id -u)/server-${id% *}-$(printf %x "${id#* }")"'
+eval "$where"
+mkdir -p "$folder"
+(cd "$folder" && "$python" -c 'import socket; socket.socket(socket.AF_UNIX).bind("socket")' \
+  && exec "$r/wineserver-stand-in" "$r/server.pid") </dev/null >/dev/null 2>&1 &
+while [ ! -s "$r/server.pid" ]; do sleep 0.05; done
+[ "$kind" = namespace ] || PATH="$fake:$PATH"
+"$session" sh -c "$where"'; test -S "$folder/socket" && echo reached' >"$r/out" 2>"$r/errors"
+echo $? >"$r/status"
+"""
+
+    def test_a_server_in_wines_own_layout_is_reached(self):
+        for kind in ("namespace", "plain"):
+            with self.subTest(kind):
+                r = temporary_folder(prefix="vectrim-session-test.")
+                self.addCleanup(shutil.rmtree, r, True)
+                with open(os.path.join(r, "wineserver-stand-in"), "w") as f:
+                    f.write('#!/bin/sh\necho $$ >"$1"\nwhile :; do sleep 1; done\n')
+                os.chmod(os.path.join(r, "wineserver-stand-in"), 0o755)
+                fake = refusing_unshare(self, r) if kind == "plain" else ""
+                done = subprocess.run([SESSION, "bash", "-c", self.OWN_LAYOUT, "bash", r, SESSION, kind, fake,
+                                       sys.executable], env=session_env(), capture_output=True, text=True,
+                                      timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                read = lambda part: open(os.path.join(r, part)).read()
+                self.assertEqual(read("status").strip(), "0", read("errors"))
+                self.assertEqual(read("out").strip(), "reached")
 
 class TemplateTest(NamespaceCase):
     """How the template is made (wine-template.sh), each case inside a session
