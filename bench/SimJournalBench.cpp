@@ -9,11 +9,13 @@
 // last line gives the best time of each and their ratio. ITEMS is 1 to
 // MAX_ITEMS, ROUNDS 1 to MAX_ROUNDS (default 3); anything else is refused with
 // the usage (exit 2). A pass that says anything (no selected items, an item
-// outside the workspace) has failed: the bench says so and exits 1. Not a
-// test: run it through scripts/bench-sim-journal.sh.
+// outside the workspace), or after which the saved board does not hold its
+// moves, has failed: the bench says so and exits 1. Not a test: run it
+// through scripts/bench-sim-journal.sh.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Dbx32Binding.h"
@@ -23,6 +25,9 @@ namespace {
 
 // The vias stand 100 DBU apart from x = 1,000,000 on: the last of MAX_ITEMS
 // stays far inside the workspace through every round's 1 mil moves.
+constexpr long FIRST_X = 1000000;
+constexpr long SPACING = 100;
+constexpr long STEP = 2540;  // a pass's move, 1 mil
 constexpr long MAX_ITEMS = 10000000;
 constexpr long MAX_ROUNDS = 100;
 
@@ -63,7 +68,7 @@ bool WriteBoard(const std::string& path, int n) {
     if (!f) return false;
     bool ok = std::fprintf(f, "workspace 0 0 2000000000 2000000000\n") > 0;
     for (int i = 0; i < n && ok; ++i) {
-        ok = std::fprintf(f, "via V%d %d 1000000 fixed=0 selected=1\n", i, 1000000 + i * 100) > 0;
+        ok = std::fprintf(f, "via V%d %ld 1000000 fixed=0 selected=1\n", i, FIRST_X + i * SPACING) > 0;
     }
     return std::fclose(f) == 0 && ok;
 }
@@ -72,6 +77,21 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+// The x of via `index` in the board's file, as the host last saved it; -1
+// when the file or the via cannot be read.
+long ViaX(const std::string& board, int index) {
+    std::FILE* f = std::fopen(board.c_str(), "rb");
+    if (!f) return -1;
+    std::string text;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    const std::string line = "\nvia V" + std::to_string(index) + " ";
+    const std::size_t at = text.find(line);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + line.size(), nullptr, 10);
 }
 
 // The pass's time, or a negative number when the pass said something.
@@ -130,13 +150,31 @@ int main(int argc, char** argv) {
     }
     double bestOff = 1e9, bestOn = 1e9;
     bool failed = false;
+    int passes = 0;
+    // A pass that said nothing has failed too when the saved board does not
+    // hold its first and last via moved by it (the host could not save).
+    auto moved = [&](double seconds) {
+        if (seconds < 0.0) return false;
+        ++passes;
+        for (int index : {0, items - 1}) {
+            const long want = FIRST_X + index * SPACING + passes * STEP;
+            const long have = ViaX(board, index);
+            if (have != want) {
+                std::fprintf(stderr, "sim_journal_bench: the pass FAILED: the saved board has V%d at x=%ld, not %ld\n",
+                             index, have, want);
+                return false;
+            }
+        }
+        return true;
+    };
     for (int round = 1; round <= rounds; ++round) {
         SetEnvironmentVariableA("VECTRIM_SIM_JOURNAL", nullptr);
         const double off = Pass(bridge);
+        const bool offMoved = moved(off);
         SetEnvironmentVariableA("VECTRIM_SIM_JOURNAL", journal.c_str());
         DeleteFileA(journal.c_str());
-        const double on = off < 0.0 ? -1.0 : Pass(bridge);
-        failed = off < 0.0 || on < 0.0;
+        const double on = offMoved ? Pass(bridge) : -1.0;
+        failed = !offMoved || !moved(on);
         if (failed) break;
         std::printf("round %d: %d items, journal off %.2f s, on %.2f s\n", round, items, off, on);
         std::fflush(stdout);

@@ -116,7 +116,11 @@ std::string OutputTarget(const std::string& path) {
 }
 
 // The new file beside the one it replaces while it is written, so that an
-// interrupt (Ctrl-C, TERM, HUP) removes it on the way out.
+// interrupt (Ctrl-C, TERM, HUP) removes it on the way out. On Windows the
+// C runtime runs Ctrl-C's handler in a thread of its own while the file may
+// still be open in the main one, and an open file cannot be removed there:
+// the new file can then stay beside OUT.svg (OUT.svg itself is whole either
+// way). Wine cannot show which.
 #ifdef _WIN32
 wchar_t g_partial[4096];
 #else

@@ -45,6 +45,24 @@ class BenchScriptTest(unittest.TestCase):
         statuses = [line for line in done.stdout.splitlines() if line.startswith("status ")]
         self.assertEqual(statuses, ["status 2"] * 4, done.stdout + done.stderr)
 
+    def test_a_pass_whose_moves_the_host_cannot_save_fails_the_run(self):
+        # The benchmark's folder is in Wine's TEMP: a small tmpfs there takes
+        # the board (1,000 items, about 40 kB) but not the host's save of it.
+        bench = os.path.join(BUILD, "bench", "sim_journal_bench.exe")
+        dll = os.path.join(BUILD, "sim", "Dbx32.dll")
+        script = r"""
+            temp="$(winepath -u "$(wine cmd /c echo %TEMP% | tr -d '\r')")" || exit 77
+            mount -t tmpfs -o size=64k tmpfs "$temp" 2>/dev/null || exit 77
+            wine "$1" "$2" 1000 2
+        """
+        done = run([os.path.join(ROOT, "scripts", "wine-session.sh"), "sh", "-c", script, "sh", bench, dll])
+        if done.returncode == 77:
+            self.skipTest("no tmpfs can be mounted in the session: " + done.stderr.strip())
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("sim_journal_bench: the pass FAILED: the saved board has V0 at x=1000000, not 1002540",
+                      done.stderr)
+        self.assertNotIn("best:", done.stdout)
+
     def test_a_short_run_times_each_round(self):
         done = run([SCRIPT, "20", "2"])
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)

@@ -12,9 +12,11 @@ unprivileged user namespace); where none can be made those cases are skipped.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL = None
@@ -89,6 +91,36 @@ class DrawTest(unittest.TestCase):
                 self.assertIn("%s: the output is the design file d.txt; draw into another file" % output, errors)
                 self.assertEqual(read(self.design), read(SAMPLE), "the design was changed")
         self.assertOnly(["d.txt", "hard.txt", "sub"] + ([] if WINDOWS else ["soft.txt"]))
+
+    def test_an_interrupted_draw_leaves_the_old_picture_or_the_whole_new_one(self):
+        if WINDOWS:
+            self.skipTest("signals are sent to the native tool")
+        # A large board, whose picture (about 50 MB) takes a while to write:
+        # Ctrl-C comes while the new file is there beside x.svg.
+        with open(self.design, "w") as f:
+            f.write("workspace 0 0 2000000000 2000000000\n")
+            for i in range(100000):
+                f.write("via V%d %d 1000 fixed=0 selected=1\n" % (i, 1000 + 100 * i))
+        with open(self.path("x.svg"), "wb") as f:
+            f.write(OLD_PICTURE)
+        tool = subprocess.Popen([TOOL, "draw", "d.txt", "x.svg"], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: tool.poll() is not None or (tool.kill(), tool.wait()))
+        partial = []
+        deadline = time.monotonic() + 60  # a bound on a hang only
+        while tool.poll() is None and not partial and time.monotonic() < deadline:
+            partial = [n for n in os.listdir(self.folder) if n.startswith(".x.svg.")]
+        self.assertTrue(partial, "the new file was never seen beside x.svg")
+        tool.send_signal(signal.SIGINT)
+        tool.communicate(timeout=60)
+        self.assertOnly(["d.txt", "x.svg"])
+        picture = read(self.path("x.svg"))
+        if tool.returncode == -signal.SIGINT:
+            self.assertEqual(picture, OLD_PICTURE)
+        else:
+            # The signal came after the rename: the new picture is whole.
+            self.assertEqual(tool.returncode, 0)
+            self.assertTrue(picture.endswith(b"</svg>\n"), picture[-40:])
 
     def test_a_full_filesystem_loses_no_file(self):
         if WINDOWS:
