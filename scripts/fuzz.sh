@@ -10,7 +10,8 @@
 #
 # TARGET is one of those fuzz/CMakeLists.txt lists (default: all). A
 # -FLAG=VALUE is one of libFuzzer's flags (the targets' -help=1 lists them),
-# given to every target; any other option is refused with the usage (exit 2).
+# given to every target (but -jobs and -workers); any other option is refused
+# with the usage (exit 2).
 # Unless a run limit is given (-runs=N, -max_total_time=SECONDS), each target
 # runs -runs=20000. For a long run:
 #   scripts/fuzz.sh -max_total_time=600 move_pass
@@ -62,6 +63,9 @@ for arg in "$@"; do
     -h | --help) usage; exit 0 ;;
     # libFuzzer takes its flags strictly as -name=value, and only warns, in
     # the target's log, of a flag it does not know (then runs on without it).
+    # libFuzzer's own jobs write their logs (fuzz-N.log) into the current
+    # folder; the script runs the targets side by side itself (VECTRIM_JOBS).
+    -jobs=* | -workers=*) refuse "${arg%%=*} is not taken: set VECTRIM_JOBS to run more targets at once" ;;
     -[a-z]*=*) options+=("$arg") ;;
     -*) refuse "unknown option $arg (libFuzzer's flags are -name=value)" ;;
     *)

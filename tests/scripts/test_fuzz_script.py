@@ -33,6 +33,8 @@ Flags: (strictly in form -flag=value)
  dict                                \t0\tUse the dictionary file.
  artifact_prefix                     \t0\tWrite fuzzing artifacts with this prefix.
  print_final_stats                   \t0\tIf 1, print statistics at exit.
+ jobs                                \t0\tNumber of jobs to run. If jobs >= 1 we spawn this number of jobs in separate worker processes with stdout/stderr redirected to fuzz-JOB.log.
+ workers                             \t0\tNumber of simultaneous worker processes to run the jobs.
 """
 
 TARGET = r'''#!/bin/sh
@@ -103,7 +105,8 @@ class FuzzScriptTest(unittest.TestCase):
 
     def test_options_it_does_not_know_are_refused_with_the_usage(self):
         for args in (["--runs=10", "good"], ["-runs", "good"], ["-runz=10", "good"], ["--max_len=100"],
-                     ["-x"], ["--merge", "-runs=5", "good"], ["--merge", "--seeds-only"]):
+                     ["-x"], ["--merge", "-runs=5", "good"], ["--merge", "--seeds-only"], ["-jobs=2", "good"],
+                     ["-workers=2"]):
             with self.subTest(args=args):
                 done = self.fuzz(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)

@@ -97,17 +97,22 @@ class RunScriptTest(unittest.TestCase):
             return f.read()
 
     def vectrim_pid(self):
-        """Vectrim.exe's process, the one whose working folder is out/."""
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/cmdline" % entry, "rb") as f:
-                        command = f.read()
-                    if b"Vectrim.exe" in command and os.readlink("/proc/%s/cwd" % entry) == self.out:
-                        return int(entry)
-                except OSError:
-                    continue
-        self.fail("no Vectrim.exe process in " + self.out)
+        """Vectrim.exe's process: the one Wine names so, whose working folder is out/."""
+        def find():
+            for entry in os.listdir("/proc"):
+                if entry.isdigit():
+                    try:
+                        with open("/proc/%s/comm" % entry) as f:
+                            name = f.read().strip()
+                        if name == "Vectrim.exe" and os.readlink("/proc/%s/cwd" % entry) == self.out:
+                            return int(entry)
+                    except OSError:
+                        continue
+            return None
+        found = []
+        self.assertTrue(wait_until(lambda: found.append(find()) or found[-1] is not None, 30),
+                        "no Vectrim.exe process in " + self.out)
+        return found[-1]
 
     def finish(self, run):
         status = run.wait(timeout=120)
@@ -124,9 +129,10 @@ class RunScriptTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.out, "vectrim-output.txt")))
 
     def test_a_program_that_ends_otherwise_fails_the_run(self):
-        # (how it ends, what run.sh says of it)
-        cases = [(signal.SIGSEGV, "exit status 0 after a fault: "), (signal.SIGKILL, "killed by signal SIGKILL"),
-                 (signal.SIGTERM, "killed by signal SIGTERM")]
+        # (how it ends, what run.sh says of it). A SIGSEGV is left out: Wine
+        # makes it a fault of what the program runs at that moment, whose end
+        # depends on the moment (see test_a_fault_wine_reports_is_an_abnormal_end).
+        cases = [(signal.SIGKILL, "killed by signal SIGKILL"), (signal.SIGTERM, "killed by signal SIGTERM")]
         for number, said in cases:
             with self.subTest(signal=number.name):
                 run = self.start_run()
@@ -147,6 +153,26 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("== Vectrim (walkthrough)", done.stdout)
         self.assertIn("10 moved, 2 unchanged", done.stdout)
         self.assertNotIn(ABNORMAL, done.stdout)
+
+    def test_a_fault_wine_reports_is_an_abnormal_end(self):
+        # What Wine 8 writes when a SIGSEGV reaches the program as it waits for
+        # a message (the program then ends with status 0), and other output.
+        sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+        import walkthrough
+        output = os.path.join(self.clone, "output.txt")
+        cases = [
+            (0, "", None),
+            (0, "some output of the program\n", None),
+            (0, "0024:err:seh:segv_handler Got unexpected trap 0\n",
+             "exit status 0 after a fault: 0024:err:seh:segv_handler Got unexpected trap 0"),
+            (1, "X connection to :5 broken (explicit kill or server shutdown).\n", "exit status 1"),
+            (-signal.SIGKILL, "", "killed by signal SIGKILL"),
+        ]
+        for status, text, why in cases:
+            with self.subTest(status=status, text=text):
+                with open(output, "w") as f:
+                    f.write(text)
+                self.assertEqual(walkthrough.abnormal_end(status, output), why)
 
     def test_a_display_that_goes_fails_the_run(self):
         run = self.start_run()
