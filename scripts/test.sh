@@ -21,6 +21,8 @@ windows_jobs="${VECTRIM_JOBS:-$((processors + 1))}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
+# One run at a time in the clone (a second one waits for it).
+steps_lock_build "$root/build"
 # Not a step: sudo may ask for a password on the terminal.
 "$root/scripts/setup.sh"
 step "$root/scripts/build.sh" || { status=$?; echo "failed: build (exit $status)" >&2; exit "$status"; }

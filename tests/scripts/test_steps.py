@@ -121,6 +121,7 @@ class InterruptTest(unittest.TestCase):
         for script in ("steps.sh", "test.sh", "run.sh"):
             for name, number, to_group in SIGNALS:
                 for kind in STEP_KINDS:
+                    # A clone each: one script at a time runs in a clone.
                     clone = self.clone()
                     pids = os.path.join(work, "%s-%d-%s" % (script, number, kind))
                     if script == "steps.sh":
