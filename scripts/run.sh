@@ -18,6 +18,8 @@ out="$root/out"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
+# One run at a time in the clone (a second one waits for it).
+steps_lock_build "$root/build"
 # Not a step: sudo may ask for a password on the terminal.
 "$root/scripts/setup.sh"
 step "$root/scripts/build.sh"

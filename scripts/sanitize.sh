@@ -18,4 +18,5 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# A run that finds no test fails (a -R that matches none, a build without tests).
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"

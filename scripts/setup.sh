@@ -8,12 +8,16 @@ need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xv
 need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
 
 missing=0
-for c in "${need_cmds[@]}"; do command -v "$c" >/dev/null 2>&1 || missing=1; done
-for f in "${need_files[@]}"; do [ -e "$f" ] || missing=1; done
+# What is missing, named where setup cannot install it.
+lacking=()
+lack() { missing=1; lacking+=("$1"); }
+for c in "${need_cmds[@]}"; do command -v "$c" >/dev/null 2>&1 || lack "$c"; done
+for f in "${need_files[@]}"; do [ -e "$f" ] || lack "$f"; done
 # 32-bit Wine: the loader for i386 programs
-dpkg -s wine32:i386 >/dev/null 2>&1 || missing=1
-command -v wine >/dev/null 2>&1 || missing=1
-/usr/bin/python3 -c 'import pefile, PIL' >/dev/null 2>&1 || missing=1  # the tests' PE reader and screenshots
+dpkg -s wine32:i386 >/dev/null 2>&1 || lack "32-bit Wine (wine32:i386)"
+command -v wine >/dev/null 2>&1 || lack wine
+# the tests' PE reader and screenshots, for Debian's own Python
+/usr/bin/python3 -c 'import pefile, PIL' >/dev/null 2>&1 || lack "Python's pefile and PIL (python3-pefile, python3-pil)"
 # clang with libFuzzer and the sanitizer runtimes (build/fuzz, build/sanitize),
 # and libFuzzer's FuzzedDataProvider.h beside them, which every build's fuzz
 # targets include
@@ -24,7 +28,7 @@ clang_runtimes_present() {
   [ -n "$(find "$dir/lib" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | head -n 1)" ] &&
     [ -f "$dir/include/fuzzer/FuzzedDataProvider.h" ]
 }
-clang_runtimes_present || missing=1
+clang_runtimes_present || lack "clang's libFuzzer and sanitizer runtimes"
 # llvm-cov and llvm-profdata of clang's version, beside it (scripts/coverage.sh)
 llvm_tools_present() {
   local dir
@@ -32,16 +36,40 @@ llvm_tools_present() {
   dir="$(dirname "$(readlink -f "$(command -v clang++)")")"
   [ -x "$dir/llvm-cov" ] && [ -x "$dir/llvm-profdata" ]
 }
-llvm_tools_present || missing=1
+llvm_tools_present || lack "llvm-cov and llvm-profdata beside clang"
 
 if [ "$missing" = 0 ]; then
   exit 0
 fi
 
+# Without root or sudo nothing is installed: the packages the commands below
+# would install are gathered instead (those not installed yet), and named at
+# the end with the one command that installs them as root.
+unprivileged=0
+[ "$(id -u)" = 0 ] || command -v sudo >/dev/null 2>&1 || unprivileged=1
+to_install=()
+add_architecture=0
 as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"
-  elif command -v sudo >/dev/null 2>&1; then sudo "$@"
-  else echo "setup: need root or sudo to install packages" >&2; exit 1
+  local p
+  if [ "$unprivileged" = 1 ]; then
+    case "$*" in
+      "dpkg --add-architecture i386") add_architecture=1 ;;
+      *" apt-get install "*)
+        for p in "$@"; do
+          case "$p" in env | DEBIAN_FRONTEND=* | apt-get | install | -*) ;;
+            *) [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || to_install+=("$p") ;;
+          esac
+        done ;;
+    esac
+  elif [ "$(id -u)" = 0 ]; then "$@"
+  else sudo "$@"
+  fi
+}
+# The major version of clang, installed or (without root or sudo) the one
+# that apt would install.
+clang_major() {
+  if command -v clang++ >/dev/null 2>&1; then clang++ -dumpversion | cut -d. -f1
+  else apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p;T;q' || :
   fi
 }
 
@@ -61,18 +89,35 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
 # The runtimes come in a package of clang's major version: libclang-rt-14-dev
 # on Debian 12, libclang-rt-19-dev on Debian 13.
 if ! clang_runtimes_present; then
-  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  clang_major="$(clang_major)"
   for p in "libclang-rt-$clang_major-dev" libclang-rt-dev; do
     if apt-cache show "$p" >/dev/null 2>&1; then
       as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$p"
       break
     fi
   done
-  clang_runtimes_present || { echo "setup: no libFuzzer runtime for clang $clang_major" >&2; exit 1; }
+  [ "$unprivileged" = 1 ] || clang_runtimes_present || { echo "setup: no libFuzzer runtime for clang $clang_major" >&2; exit 1; }
 fi
 # The coverage tools come in llvm-14 on Debian 12, llvm-19 on Debian 13.
 if ! llvm_tools_present; then
-  clang_major="$(clang++ -dumpversion | cut -d. -f1)"
+  clang_major="$(clang_major)"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "llvm-$clang_major"
-  llvm_tools_present || { echo "setup: no llvm-cov and llvm-profdata beside clang $clang_major" >&2; exit 1; }
+  [ "$unprivileged" = 1 ] || llvm_tools_present || { echo "setup: no llvm-cov and llvm-profdata beside clang $clang_major" >&2; exit 1; }
+fi
+
+if [ "$unprivileged" = 1 ]; then
+  install="apt-get update && apt-get install --no-install-recommends ${to_install[*]}"
+  [ "$add_architecture" = 0 ] || install="dpkg --add-architecture i386 && $install"
+  {
+    [ "${#lacking[@]}" = 0 ] || echo "setup: missing: $(printf '%s, ' "${lacking[@]}" | sed 's/, $//')"
+    if [ "${#to_install[@]}" = 0 ]; then
+      echo "setup: no package that is not installed brings them; installing packages needs root or sudo"
+    else
+      echo "setup: the packages that bring them: ${to_install[*]}"
+      echo "setup: installing them needs root, and there is no sudo here; as root, run:"
+      echo "  su -c '$install'"
+      echo "setup: then run this again"
+    fi
+  } >&2
+  exit 1
 fi

@@ -10,6 +10,8 @@
 # ends the rest (see wine-session.sh).
 # A step has no controlling terminal: what has to ask on the terminal (sudo
 # asking for a password) runs as a plain command instead.
+#   steps_lock_build FOLDER  holds the build folder FOLDER until the script
+#                            ends (see below).
 
 # shellcheck source=on-exit.sh
 . "$(dirname "${BASH_SOURCE[0]}")/on-exit.sh"
@@ -65,6 +67,24 @@ steps_end() {
   steps_wait_gone 10 || echo "stopping: processes of a step are left in the groups ${steps_running[*]}" >&2
 }
 on_exit steps_end
+
+# One script at a time builds and tests in a clone: a second run.sh or
+# test.sh would rebuild what the first one's tests run. The lock is on
+# FOLDER/.lock, which names the script that holds it; every process the
+# script starts shares it, so it is free once the script and all of them
+# have ended. A script that finds it held says so, naming that script, and
+# waits (as a step, so that an interrupt ends the wait at once).
+steps_lock_build() {
+  local holder
+  mkdir -p "$1"
+  exec {steps_build_lock}>>"$1/.lock"
+  if ! flock -n "$steps_build_lock"; then
+    holder="$(cat "$1/.lock" 2>/dev/null || :)"
+    echo "waiting for the build that runs in $1${holder:+ ($holder)} to end" >&2
+    step flock "$steps_build_lock"
+  fi
+  printf '%s, process %d\n' "$0" "$$" >"$1/.lock"
+}
 
 # Steps side by side:
 #   step_bg NAME COMMAND [ARGS...]   starts COMMAND beside the script, in a

@@ -21,22 +21,25 @@ windows_jobs="${VECTRIM_JOBS:-$((processors + 1))}"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
 
+# One run at a time in the clone (a second one waits for it).
+steps_lock_build "$root/build"
 # Not a step: sudo may ask for a password on the terminal.
 "$root/scripts/setup.sh"
-step "$root/scripts/build.sh"
+step "$root/scripts/build.sh" || { status=$?; echo "failed: build (exit $status)" >&2; exit "$status"; }
 
 # The native tests and the sanitizer build with its tests run beside the
 # Windows tests where the machine has 8 processors or more; on fewer, one
 # after another before them, so that no step slows the tests of another.
 # Each step's output is in build/steps/NAME.log, shown once it has ended; the
-# Windows tests show theirs as they run.
+# Windows tests show theirs as they run. A CTest run that finds no test
+# fails: it would prove nothing.
 status=0
 steps_log_dir="$root/build/steps"
 beside() {
   step_bg "$@"
   [ "$processors" -ge 8 ] || steps_wait || status=1
 }
-beside native-tests ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs"
+beside native-tests ctest --test-dir "$root/build/native" --output-on-failure --no-tests=error -j "$jobs"
 beside sanitize "$root/scripts/sanitize.sh"
 
 echo "== Windows tests under Wine"
@@ -51,7 +54,7 @@ else
   probe_log="$root/build/win/probe-ends.log"
   rm -f "$probe_log"
   export VECTRIM_E2E_PROBE_LOG="$probe_log"
-  if ! step ctest --test-dir "$root/build/win" --output-on-failure -j "$windows_jobs"; then
+  if ! step ctest --test-dir "$root/build/win" --output-on-failure --no-tests=error -j "$windows_jobs"; then
     status=1
     echo "failed: windows-tests" >&2
   fi

@@ -5,7 +5,8 @@ A script is interrupted while a step runs whose process group holds a child
 that ends on TERM and, in the other kind of step, one that ignores TERM. When
 the script has returned, every process of the step's group is gone, and its
 exit status is 128 + the signal's number. test.sh and run.sh run in a copy of
-the clone whose setup and build are stand-ins: the build is the step.
+the clone whose setup and build are stand-ins: the build is the step. The
+copies' paths have a space in them, as a clone's may.
 """
 
 import os
@@ -103,7 +104,7 @@ class InterruptTest(unittest.TestCase):
     def clone(self):
         """A copy of the clone's scripts whose setup does nothing and whose
         build is the step (given in VECTRIM_TEST_STEP)."""
-        clone = temporary_folder(prefix="vectrim-steps-test.")
+        clone = temporary_folder(prefix="vectrim steps-test.")
         self.addCleanup(shutil.rmtree, clone, True)
         shutil.copytree(SCRIPTS, os.path.join(clone, "scripts"))
         with open(os.path.join(clone, "scripts", "setup.sh"), "w") as f:
@@ -114,17 +115,18 @@ class InterruptTest(unittest.TestCase):
 
     def test_interrupted_scripts_end_their_steps(self):
         """steps.sh, test.sh and run.sh, each signal, each kind of step, at once."""
-        work = temporary_folder(prefix="vectrim-steps-test.")
+        work = temporary_folder(prefix="vectrim steps-test.")
         self.addCleanup(shutil.rmtree, work, True)
         runs = []
         for script in ("steps.sh", "test.sh", "run.sh"):
-            clone = self.clone()
             for name, number, to_group in SIGNALS:
                 for kind in STEP_KINDS:
+                    # A clone each: one script at a time runs in a clone.
+                    clone = self.clone()
                     pids = os.path.join(work, "%s-%d-%s" % (script, number, kind))
                     if script == "steps.sh":
                         args = ["bash", "-c", '. "$1"; step sh -c "$2" sh "$3" "$4"; echo "went on" >&2', "bash",
-                                os.path.join(SCRIPTS, "steps.sh"), STEP, pids, kind]
+                                os.path.join(clone, "scripts", "steps.sh"), STEP, pids, kind]
                     else:
                         args = [os.path.join(clone, "scripts", script)]
                     env = dict(os.environ, VECTRIM_TEST_STEP=STEP, VECTRIM_TEST_PIDS=pids, VECTRIM_TEST_KIND=kind)

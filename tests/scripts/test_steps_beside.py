@@ -12,6 +12,7 @@ its own that is also its TMPDIR and HOME; those of test.sh run it in a copy of
 the clone with stand-ins for its steps. Runs on the build host."""
 
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -52,7 +53,10 @@ def _end_scripts():
 
 class StepsTest(unittest.TestCase):
     def setUp(self):
-        self.dir = temporary_folder(prefix="vectrim-steps-test.")
+        # A path with a space in it, as a clone's may have: the scripts are
+        # copied there.
+        self.dir = temporary_folder(prefix="vectrim steps-test.")
+        shutil.copytree(os.path.dirname(STEPS), os.path.join(self.dir, "scripts"))
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.started = []
 
@@ -65,7 +69,9 @@ class StepsTest(unittest.TestCase):
     def script(self, body):
         path = os.path.join(self.dir, "script.sh")
         with open(path, "w") as f:
-            f.write("set -euo pipefail\n. %s\nsteps_log_dir=%s/logs\n%s\n" % (STEPS, self.dir, body))
+            f.write("set -euo pipefail\n. %s\nsteps_log_dir=%s\n%s\n" % (
+                shlex.quote(os.path.join(self.dir, "scripts", "steps.sh")),
+                shlex.quote(os.path.join(self.dir, "logs")), body))
         return path
 
     def test_steps_side_by_side_show_their_output_and_name_those_that_failed(self):
@@ -104,13 +110,13 @@ class StepsTest(unittest.TestCase):
                 for p in pids:
                     if os.path.exists(p):
                         os.remove(p)
-                child = "bash -c 'sleep 300 & echo $! > %s; wait'"
+                child = "bash -c 'sleep 300 & echo $! >\"$1\"; wait' bash %s"
                 # A step beside them that has ended already, and that the
                 # script has reaped, when the signal comes.
                 ended = os.path.join(self.dir, "ended")
-                body = ("step_bg done touch %s\nstep bash -c 'until [ -e %s ]; do sleep 0.05; done'\n"
+                body = ("step_bg done touch %s\nstep bash -c 'until [ -e \"$1\" ]; do sleep 0.05; done' bash %s\n"
                         "step_bg one %s\nstep_bg two %s\nstep %s\nsteps_wait\n") % (
-                    ended, ended, child % pids[0], child % pids[1], child % pids[2])
+                    shlex.quote(ended), shlex.quote(ended), *(child % shlex.quote(p) for p in pids))
                 script = subprocess.Popen(["bash", self.script(body)], env=self.env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                           start_new_session=True)
@@ -128,63 +134,88 @@ class StepsTest(unittest.TestCase):
                 wait_for(lambda: all(gone(pid) for pid in children))
 
 
-# Stand-ins for test.sh's steps: each CTest run notes its folder and jobs,
-# "started" and "ended". The native tests wait until the Windows tests have
-# started, for VECTRIM_TEST_WAIT twentieths of a second at most: where the
-# two run one after another that bound passes first, where they run side by
-# side the Windows tests start meanwhile.
-CTEST = r'''#!/bin/sh
-kind=native
-case "$2" in */win) kind=windows ;; esac
-echo "$kind $*" >>"$VECTRIM_TEST_LOG.runs"
-echo "$kind started" >>"$VECTRIM_TEST_LOG"
-if [ "$kind" = native ]; then
+# A stand-in for one of test.sh's steps, NAME: it notes that it ran (and for
+# CTest its folder and jobs), holds where VECTRIM_TEST_HOLD names it (notes
+# its pid and waits to be ended), and fails with status 3 where
+# VECTRIM_TEST_FAIL names it. CTest's stand-in is "native" or "windows" by
+# its folder, and finds no test where VECTRIM_TEST_NONE names it: as CTest
+# does, it then fails only when told to with --no-tests=error. The native
+# tests wait until the Windows tests have started, for VECTRIM_TEST_WAIT
+# twentieths of a second at most: where the two run one after another that
+# bound passes first, where they run side by side the Windows tests start
+# meanwhile.
+STAND_IN = r"""#!/bin/sh
+name=%s
+case "$name" in ctest) name=native; case "$2" in */win) name=windows ;; esac
+                       echo "$name $*" >>"$VECTRIM_TEST_LOG.runs" ;; esac
+echo "$name started" >>"$VECTRIM_TEST_LOG"
+case " $VECTRIM_TEST_HOLD " in *" $name "*) echo $$ >"$VECTRIM_TEST_LOG.$name.pid"; exec sleep 600 ;; esac
+if [ "$name" = native ]; then
   n=0
   until grep -q "windows started" "$VECTRIM_TEST_LOG" || [ $n -ge "$VECTRIM_TEST_WAIT" ]; do
     sleep 0.05
     n=$((n + 1))
   done
 fi
-echo "$kind ended" >>"$VECTRIM_TEST_LOG"
-'''
+echo "$name ended" >>"$VECTRIM_TEST_LOG"
+case " $VECTRIM_TEST_FAIL " in *" $name "*) exit 3 ;; esac
+case " $VECTRIM_TEST_NONE " in *" $name "*)
+  echo "No tests were found!!!"
+  for a in "$@"; do [ "$a" != --no-tests=error ] || exit 8; done ;; esac
+exit 0
+"""
+
+STEP_NAMES = ("setup", "build", "native", "sanitize", "session", "windows")
 
 
 class TestScriptTest(unittest.TestCase):
     """scripts/test.sh in a copy of the clone whose setup, build, sanitizer
     step, Wine check and CTest are stand-ins, with a processor count of the
-    test's own."""
+    test's own. The copy's path has a space in it."""
 
-    def run_test_script(self, processors, jobs=None, wait=0):
-        work = temporary_folder(prefix="vectrim-steps-test.")
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for pid in self.started:
+            if not gone(pid):
+                os.kill(pid, signal.SIGKILL)
+
+    def clone(self, processors):
+        work = temporary_folder(prefix="vectrim steps-test.")
         self.addCleanup(shutil.rmtree, work, True)
         scripts = os.path.join(work, "clone", "scripts")
         shutil.copytree(os.path.dirname(STEPS), scripts)
         tools = os.path.join(work, "bin")
         os.mkdir(tools)
-        stand_ins = {os.path.join(scripts, "setup.sh"): "#!/bin/sh\nexit 0\n",
-                     os.path.join(scripts, "build.sh"): "#!/bin/sh\nexit 0\n",
-                     os.path.join(scripts, "sanitize.sh"): '#!/bin/sh\necho "sanitize ran" >>"$VECTRIM_TEST_LOG"\n',
-                     os.path.join(scripts, "wine-session.sh"): "#!/bin/sh\nexit 0\n",
+        stand_ins = {os.path.join(scripts, "setup.sh"): STAND_IN % "setup",
+                     os.path.join(scripts, "build.sh"): STAND_IN % "build",
+                     os.path.join(scripts, "sanitize.sh"): STAND_IN % "sanitize",
+                     os.path.join(scripts, "wine-session.sh"): STAND_IN % "session",
                      os.path.join(tools, "nproc"): "#!/bin/sh\necho %d\n" % processors,
-                     os.path.join(tools, "ctest"): CTEST}
+                     os.path.join(tools, "ctest"): STAND_IN % "ctest"}
         for path, text in stand_ins.items():
             with open(path, "w") as f:
                 f.write(text)
             os.chmod(path, 0o755)
-        log = os.path.join(work, "log")
+        self.log = os.path.join(work, "log")
         env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], TMPDIR=work, HOME=work,
-                   VECTRIM_TEST_LOG=log, VECTRIM_TEST_WAIT=str(wait))
+                   VECTRIM_TEST_LOG=self.log, VECTRIM_TEST_WAIT="0")
         env.pop("VECTRIM_JOBS", None)
+        return os.path.join(scripts, "test.sh"), env
+
+    def order(self):
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def run_test_script(self, processors, jobs=None, wait=0, status=0, **env):
+        script, environment = self.clone(processors)
+        environment.update(env, VECTRIM_TEST_WAIT=str(wait))
         if jobs is not None:
-            env["VECTRIM_JOBS"] = str(jobs)
-        done = subprocess.run([os.path.join(scripts, "test.sh")], env=env, capture_output=True, text=True,
-                              timeout=120)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        with open(log + ".runs") as f:
-            runs = dict(line.split(" ", 1) for line in f.read().splitlines())
-        with open(log) as f:
-            order = f.read().splitlines()
-        return runs, order
+            environment["VECTRIM_JOBS"] = str(jobs)
+        done = subprocess.run([script], env=environment, capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+        return done
 
     def test_jobs_of_each_ctest_run(self):
         # (processors, VECTRIM_JOBS, native jobs, Windows jobs): the Windows
@@ -192,7 +223,9 @@ class TestScriptTest(unittest.TestCase):
         for processors, jobs, native, windows in ((1, None, 1, 2), (2, None, 2, 3), (15, None, 15, 16),
                                                   (2, 5, 5, 5), (15, 1, 1, 1)):
             with self.subTest(processors=processors, jobs=jobs):
-                runs, _ = self.run_test_script(processors, jobs)
+                self.run_test_script(processors, jobs)
+                with open(self.log + ".runs") as f:
+                    runs = dict(line.split(" ", 1) for line in f.read().splitlines())
                 self.assertTrue(runs["native"].rstrip().endswith("-j %d" % native), runs["native"])
                 self.assertTrue(runs["windows"].rstrip().endswith("-j %d" % windows), runs["windows"])
 
@@ -200,13 +233,76 @@ class TestScriptTest(unittest.TestCase):
         # (processors, side by side, the native tests' wait)
         for processors, beside, wait in ((7, False, 40), (8, True, 400)):
             with self.subTest(processors=processors):
-                _, order = self.run_test_script(processors, wait=wait)
-                self.assertIn("sanitize ran", order)
+                self.run_test_script(processors, wait=wait)
+                order = self.order()
+                self.assertIn("sanitize ended", order)
                 if beside:
                     self.assertLess(order.index("windows started"), order.index("native ended"), order)
                 else:
                     self.assertLess(order.index("native ended"), order.index("windows started"), order)
-                    self.assertLess(order.index("sanitize ran"), order.index("windows started"), order)
+                    self.assertLess(order.index("sanitize ended"), order.index("windows started"), order)
+
+    def test_the_status_fails_for_every_step_that_fails(self):
+        # What fails (the stand-ins named in VECTRIM_TEST_FAIL, or a CTest
+        # run that finds no test), test.sh's status, the steps it names as
+        # failed, and the steps that still ran. Setup and the build stop
+        # the run; a session that cannot start leaves the Windows tests
+        # out; the others fail the run once every step has ended. Each on
+        # both paths: beside the Windows tests and before them.
+        every = set(STEP_NAMES)
+        cases = [({}, 0, [], every),
+                 ({"VECTRIM_TEST_FAIL": "setup"}, 3, [], {"setup"}),
+                 ({"VECTRIM_TEST_FAIL": "build"}, 3, ["build (exit 3)"], {"setup", "build"}),
+                 ({"VECTRIM_TEST_FAIL": "native"}, 1, ["native-tests (exit 3"], every),
+                 ({"VECTRIM_TEST_FAIL": "sanitize"}, 1, ["sanitize (exit 3"], every),
+                 ({"VECTRIM_TEST_FAIL": "windows"}, 1, ["windows-tests"], every),
+                 ({"VECTRIM_TEST_FAIL": "native sanitize windows"}, 1,
+                  ["native-tests (exit 3", "sanitize (exit 3", "windows-tests"], every),
+                 ({"VECTRIM_TEST_FAIL": "session"}, 1, [], every - {"windows"}),
+                 ({"VECTRIM_TEST_NONE": "native"}, 1, ["native-tests (exit 8"], every),
+                 ({"VECTRIM_TEST_NONE": "windows"}, 1, ["windows-tests"], every)]
+        for processors in (7, 8):
+            for env, status, failed, ran in cases:
+                with self.subTest(processors=processors, **env):
+                    done = self.run_test_script(processors, status=status, **env)
+                    named = sorted(line[len("failed: "):] for line in done.stderr.splitlines()
+                                   if line.startswith("failed: "))
+                    self.assertEqual(len(named), len(failed), done.stderr)
+                    for line, start in zip(named, sorted(failed)):
+                        self.assertTrue(line.startswith(start), done.stderr)
+                    self.assertEqual({line.split()[0] for line in self.order()}, ran)
+                    no_session = "no Wine session can start" in done.stderr
+                    self.assertEqual(no_session, "session" in env.get("VECTRIM_TEST_FAIL", ""), done.stderr)
+
+    def test_an_interrupt_ends_the_steps_and_the_run_with_the_signals_status(self):
+        # (processors, the steps running when the signal comes): all three
+        # side by side, or one of them on the path one after another.
+        paths = [(8, ("native", "sanitize", "windows")), (7, ("native",)), (7, ("windows",))]
+        for processors, holding in paths:
+            for name, number, to_group in (("INT", signal.SIGINT, True), ("TERM", signal.SIGTERM, False),
+                                           ("HUP", signal.SIGHUP, False)):
+                with self.subTest(processors=processors, holding=holding, signal=name):
+                    script, env = self.clone(processors)
+                    env["VECTRIM_TEST_HOLD"] = " ".join(holding)
+                    run = subprocess.Popen([script], env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           start_new_session=True)
+                    _scripts.append(run)
+                    files = [self.log + ".%s.pid" % step for step in holding]
+                    wait_for(lambda: all(os.path.exists(f) and os.path.getsize(f) for f in files))
+                    pids = []
+                    for f in files:
+                        with open(f) as pid:
+                            pids.append(int(pid.read()))
+                    self.started += pids
+                    if to_group:
+                        os.killpg(run.pid, number)
+                    else:
+                        run.send_signal(number)
+                    _, err = run.communicate(timeout=60)
+                    self.assertEqual(run.returncode, 128 + number, err)
+                    wait_for(lambda: all(gone(pid) for pid in pids))
+                    self.assertNotIn("windows ended", self.order())
 
 
 if __name__ == "__main__":
