@@ -3,8 +3,8 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert
-  gcovr)  # gcovr: the Windows part of scripts/coverage.sh
+# gcovr: the Windows part of scripts/coverage.sh
+need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert gcovr)
 need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
 
 missing=0

@@ -117,6 +117,9 @@ class SetupWithoutRootTest(unittest.TestCase):
             os.makedirs(lib)
             if runtimes:
                 open(os.path.join(lib, "libclang_rt.fuzzer-x86_64.a"), "w").close()
+                headers = os.path.join(work, "clang-resources", "include", "fuzzer")
+                os.makedirs(headers)
+                open(os.path.join(headers, "FuzzedDataProvider.h"), "w").close()
             if llvm_tools:
                 for tool in ("llvm-cov", "llvm-profdata"):
                     write(os.path.join(bin_dir, tool), "#!/bin/sh\n")
