@@ -4,7 +4,8 @@
 #   wine-run-at-scale.sh DPI PROGRAM.exe [ARGS...]
 # Wine takes the scale from HKCU\Control Panel\Desktop LogPixels when its
 # wineserver starts, so the value is set first and that wineserver ended
-# before the program runs.
+# before the program runs. The program then runs as wine-run.sh runs it
+# (which tells a fault after a test binary's cases).
 set -uo pipefail
 if [ $# -lt 2 ] || ! [[ "$1" =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: wine-run-at-scale.sh DPI PROGRAM.exe [ARGS...]" >&2
@@ -19,4 +20,4 @@ exec "$here/wine-session.sh" bash -c '
     || { echo "wine-run-at-scale: cannot set LogPixels to $dpi" >&2; exit 1; }
   wineserver -k
   wineserver -w
-  exec wine "$@"' wine-run-at-scale "$@"
+  exec "$0" --in-session "$@"' "$here/wine-run.sh" "$@"
