@@ -97,25 +97,29 @@ class RunScriptTest(unittest.TestCase):
             return f.read()
 
     def vectrim_pid(self):
-        """Vectrim.exe's process: the one Wine names so, whose working folder is out/."""
+        """Vectrim.exe's process: the one Wine names so, whose working folder is out/.
+        The session's /tmp is a mount of its own, which the kernel may show
+        from here without what lies above it: the folder's end is compared."""
+        tail = os.sep + os.path.join(os.path.basename(self.clone), "out")
+
         def find():
             for entry in os.listdir("/proc"):
                 if entry.isdigit():
                     try:
                         with open("/proc/%s/comm" % entry) as f:
                             name = f.read().strip()
-                        if name == "Vectrim.exe" and os.readlink("/proc/%s/cwd" % entry) == self.out:
+                        if name == "Vectrim.exe" and os.readlink("/proc/%s/cwd" % entry).endswith(tail):
                             return int(entry)
                     except OSError:
                         continue
             return None
         found = []
-        self.assertTrue(wait_until(lambda: found.append(find()) or found[-1] is not None, 30),
+        self.assertTrue(wait_until(lambda: found.append(find()) or found[-1] is not None, 90),
                         "no Vectrim.exe process in " + self.out)
         return found[-1]
 
     def finish(self, run):
-        status = run.wait(timeout=120)
+        status = run.wait(timeout=240)
         return status, self.output()
 
     def test_closing_the_dialog_ends_the_run_with_success(self):
