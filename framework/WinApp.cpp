@@ -59,7 +59,7 @@ int AfxMessageBox(const char* text, UINT type)
     } else {
         owner = GetActiveWindow();
     }
-    return MessageBoxA(owner, text, AfxGetAppName(), type);
+    return ShowMessageBox(owner, text, AfxGetAppName(), type);
 }
 
 BOOL CWinApp::Enable3dControlsStatic() { return LOBYTE(LOWORD(GetVersion())) >= 4 ? TRUE : FALSE; }

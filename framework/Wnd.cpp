@@ -13,6 +13,7 @@
 #include "Wnd.h"
 
 #include "DataExchange.h"
+#include "Dialog.h"
 #include "WaitCursor.h"
 #include "WinApp.h"
 
@@ -169,9 +170,33 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     return dx.Failed() ? FALSE : TRUE;
 }
 
+namespace {
+// The message filter of a message box's loop, on this thread only while the
+// box is open: drops the repeats of held keys. The loop tells its messages as
+// a dialog box's (MSGF_DIALOGBOX, as Wine does) or as a message box's
+// (MSGF_MESSAGEBOX); a menu's are left alone.
+LRESULT CALLBACK DropKeyRepeats(int code, WPARAM wParam, LPARAM lParam)
+{
+    if ((code == MSGF_DIALOGBOX || code == MSGF_MESSAGEBOX) && IsKeyRepeat(*reinterpret_cast<const MSG*>(lParam))) {
+        return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    // Without the filter (the hook cannot be set) the box is shown as the
+    // system shows it.
+    HHOOK filter = SetWindowsHookExA(WH_MSGFILTER, DropKeyRepeats, nullptr, GetCurrentThreadId());
+    const int result = ::MessageBoxA(owner, text, caption, type);
+    if (filter != nullptr) UnhookWindowsHookEx(filter);
+    return result;
+}
+
 int CWnd::MessageBox(const char* text, const char* caption, UINT type)
 {
-    return ::MessageBoxA(m_hWnd, text, caption != nullptr ? caption : AfxGetAppName(), type);
+    return ShowMessageBox(m_hWnd, text, caption != nullptr ? caption : AfxGetAppName(), type);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -13,6 +13,15 @@ using CString = std::string;
 
 class CDataExchange;
 
+// The system's message box, in which a held key is one press: the keyboard's
+// repeats of a key held down (IsKeyRepeat, Dialog.h) press none of its
+// buttons. So a key held to press Move, whose pass ends with a message, does
+// not close that message unread with the repeats that follow the press, also
+// those still queued after the release; a new press answers it. A press
+// within the box starts with a key-down that is no repeat and answers it as
+// before. Every message box of the framework is shown by this.
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
 class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
@@ -31,8 +40,8 @@ public:
     // notifications that arrive while it runs are dropped.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
-    // A message box owned by this window; a null caption gives the
-    // application's title.
+    // A message box owned by this window (ShowMessageBox); a null caption
+    // gives the application's title.
     int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

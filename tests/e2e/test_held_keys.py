@@ -11,7 +11,7 @@ in the tracks' place on the board.
 import time
 
 import vectrim_e2e as e2e
-from vectrim_e2e import IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MOVE, DBU_PER_MIL
+from vectrim_e2e import IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MOVE, IDC_VIAS, DBU_PER_MIL, FIXED_ITEMS_TEXT
 
 # How long a key is held: long enough for the keyboard to repeat it many
 # times (the repeat starts after about 0.6 s under Xvfb).
@@ -76,6 +76,26 @@ class HeldKeyTest(e2e.VectrimTestCase):
         run.move()
         run.wait_closes(2)
         self.assertPasses(run, before, 1)
+
+    def test_enter_held_leaves_the_message_of_its_move_open(self):
+        # Vias only: the pass ends with the fixed via's message. The box
+        # opens while the key is still down; the repeats that follow, also
+        # those queued after the release, must not close it unread.
+        run = self.started()
+        run.click_control(IDC_COMPONENTS)
+        run.click_control(IDC_VIAS)
+        run.set_coordinates((0, 0), (10, 0))
+        run.focus()
+        hold("Return")
+        run.wait_closes(2)
+        box = run.wait_message()
+        self.assertMessage(box, FIXED_ITEMS_TEXT)
+        time.sleep(0.5)
+        self.assertEqual([b["text"] for b in run.message_boxes()], [FIXED_ITEMS_TEXT], "the box is still open")
+        # A new press closes it; nothing more moves.
+        run.answer_with_return(box)
+        self.assertEqual(self.passes(run), 1)
+        self.assertEqual(run.message_boxes(), [])
 
     def test_double_click_on_move_moves_twice(self):
         run, before = self.lines_by_10_mil()

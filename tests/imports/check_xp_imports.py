@@ -59,7 +59,7 @@ XP_SP3_EXPORTS = {
         "MessageBoxA", "MonitorFromWindow", "PeekMessageA", "PostMessageA", "PostQuitMessage",
         "RemovePropA", "SendMessageA", "SetActiveWindow", "SetCursor", "SetFocus", "SetPropA",
         "SetWindowLongA", "SetWindowPos", "SetWindowsHookExA", "SetWindowTextA", "ShowWindow",
-        "TranslateMessage", "WinHelpA",
+        "TranslateMessage", "UnhookWindowsHookEx", "WinHelpA",
     },
     "MSVCRT.DLL": {
         "__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode",
