@@ -15,9 +15,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from script_cleanup import install, temporary_folder  # noqa: E402
 
 PACKAGE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "package"))
 CMAKE = None
@@ -27,7 +29,7 @@ BIG = os.urandom(20000)
 
 class PackTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="vectrim-pack-test.")
+        self.folder = temporary_folder(prefix="vectrim-pack-test.")
         self.addCleanup(shutil.rmtree, self.folder, True)
         for name, data in (("a.exe", BIG), ("b.txt", b"b\r\n")):
             with open(os.path.join(self.folder, name), "wb") as f:
@@ -49,9 +51,9 @@ class PackTest(unittest.TestCase):
     def run_on_a_full_disk(self, free, script, out, files):
         """Runs script in a copy of the folder on a disk with free bytes left;
         the folder becomes what the run left there."""
-        disk = tempfile.mkdtemp(prefix="vectrim-pack-disk.")
+        disk = temporary_folder(prefix="vectrim-pack-disk.")
         self.addCleanup(shutil.rmtree, disk, True)
-        after = tempfile.mkdtemp(prefix="vectrim-pack-after.")
+        after = temporary_folder(prefix="vectrim-pack-after.")
         self.addCleanup(shutil.rmtree, after, True)
         option = "-DZIP=" if script == "Pack.cmake" else "-DOUT="
         shell = (
@@ -124,5 +126,6 @@ class PackTest(unittest.TestCase):
 
 if __name__ == "__main__":
     CMAKE = sys.argv[1]
+    install()
     result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(PackTest))
     sys.exit(0 if result.wasSuccessful() else 1)
