@@ -21,7 +21,10 @@
 #
 # The test code, the fuzz targets and the benchmarks are left out of both
 # reports, the simulated host out of the Windows one. Every report of an earlier run is removed first,
-# so what build/coverage holds afterwards is this run's. A part whose CTest
+# so what build/coverage holds afterwards is this run's. A part's reports are
+# written into a new folder beside them and each is moved into place once the
+# part has written them all: a tool that fails while writing them, or an
+# interrupted run, leaves none of them partly written. A part whose CTest
 # runs no test (none matched the options) writes no report and fails the run
 # (exit 1); a failing test fails it after the reports are written.
 #
@@ -53,6 +56,28 @@ rm -rf "$reports/html" "$reports/summary.txt" "$reports/coverage.profdata" \
   "$reports/windows" "$reports/windows-summary.txt" "$reports/windows-unreached.txt"
 
 status=0
+
+# shellcheck source=on-exit.sh
+. "$root/scripts/on-exit.sh"
+staging=""
+on_exit '[ -z "$staging" ] || rm -rf "$staging"'
+
+# A new folder beside the reports, in staging, to write a part's reports in.
+stage() {
+  mkdir -p "$reports"
+  staging="$(mktemp -d "$reports/.reports.XXXXXX")"
+}
+
+# Moves the reports NAME... (files or folders) of staging into place.
+place() {
+  local name
+  for name in "$@"; do
+    mkdir -p "$(dirname "$reports/$name")"
+    mv -T "$staging/$name" "$reports/$name"
+  done
+  rm -rf "$staging"
+  staging=""
+}
 
 # Builds a configuration, its output only when the build fails.
 build() {
@@ -153,10 +178,12 @@ native() {
   local root_pattern ignore
   root_pattern="$(printf '%s' "$root" | sed 's/[][\.^$*+?(){}|]/\\&/g')"
   ignore="^$root_pattern/(tests|fuzz|bench|build)/|^/usr/"
-  "$llvm_cov" show -format=html -output-dir="$reports/html" -instr-profile="$native_build/coverage.profdata" \
+  stage
+  "$llvm_cov" show -format=html -output-dir="$staging/html" -instr-profile="$native_build/coverage.profdata" \
     -ignore-filename-regex="$ignore" -show-line-counts-or-regions "${objects[@]:1}"
   "$llvm_cov" report -instr-profile="$native_build/coverage.profdata" -ignore-filename-regex="$ignore" \
-    "${objects[@]:1}" >"$reports/summary.txt"
+    "${objects[@]:1}" >"$staging/summary.txt"
+  place html summary.txt
   sed "s|$root/||" "$reports/summary.txt"
   echo "coverage: native: build/coverage/html/index.html, build/coverage/summary.txt"
 }
@@ -197,7 +224,8 @@ windows() {
     return 0
   fi
   rm -f "$windows_build/coverage.json"
-  mkdir -p "$reports/windows"
+  stage
+  mkdir "$staging/windows"
   # The programs' code, paths relative to the project's root, from every
   # object that ran (a test's objects count too: they hold the copies of the
   # headers' inline functions that its binary calls). gcovr is given the
@@ -209,10 +237,11 @@ windows() {
   done
   mapfile -t objects < <(find "$windows_build" -name '*.gcda' -printf '%h\n' | sort -u)
   (cd "$root" && gcovr --gcov-executable "$gcov" --root "$root" "${filters[@]}" -j "$jobs" \
-     --html-details "$reports/windows/index.html" --txt "$reports/windows-summary.txt" \
+     --html-details "$staging/windows/index.html" --txt "$staging/windows-summary.txt" \
      --json "$windows_build/coverage.json" "${objects[@]}")
   "${VECTRIM_PYTHON3:-python3}" "$root/scripts/coverage_unreached.py" "$windows_build/coverage.json" \
-    >"$reports/windows-unreached.txt"
+    >"$staging/windows-unreached.txt"
+  place windows windows-summary.txt windows-unreached.txt
   cat "$reports/windows-summary.txt"
   echo "coverage: windows: functions no run reached ($(grep -c . "$reports/windows-unreached.txt" || true)):"
   cat "$reports/windows-unreached.txt"

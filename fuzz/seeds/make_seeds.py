@@ -7,7 +7,13 @@ readable descriptions, move_pass.txt and check_report.txt beside this file.
 writes CORPUS/move_pass/NAME and CORPUS/check_report/NAME (default: the
 corpus folder beside this one, fuzz/corpus); with --check it writes nothing
 and fails (exit 1), naming each seed, when a file there differs from what its
-description makes or is missing. With --replay it also runs the two targets'
+description makes or is missing. Each seed is written to a new file beside it,
+which replaces the old seed (keeping its permissions; a symbolic link is
+followed) only once it is whole: a seed that cannot be written, or a run that
+is interrupted, leaves the old seed as it was (exit 1, or 128 + the signal's
+number). A seed that is a file this script reads (a description, a table, the
+script itself; by any path or hard link) is refused before any seed is written
+(exit 2). With --replay it also runs the two targets'
 replay programs (fuzz_move_pass, fuzz_check_report of a build without
 libFuzzer) over the seeds with --draws, and fails where a target draws a seed
 otherwise than this file means it: another function drawing (DRAW_SITES), or
@@ -68,8 +74,10 @@ one its pick means here.
 import ast
 import os
 import re
+import signal
 import subprocess
 import sys
+import tempfile
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -339,6 +347,51 @@ def first_difference(meant, drawn):
     return None
 
 
+def inputs():
+    """The files this script reads."""
+    return [os.path.abspath(__file__), os.path.join(SOURCE, 'dbx', 'DbxRecords.h'),
+            os.path.join(SOURCE, 'move', 'ItemKinds.h')] + \
+        [os.path.join(HERE, target + '.txt') for target in ('move_pass', 'check_report')]
+
+
+def refuse_inputs(paths):
+    """A SeedError naming the first of paths that is a file this script reads."""
+    read = [path for path in inputs() if os.path.exists(path)]
+    for path in paths:
+        if os.path.exists(path):
+            for source in read:
+                if os.path.samefile(path, source):
+                    raise SeedError(f'the seed {path} is {source}, which make_seeds.py reads; '
+                                    'write the seeds into another corpus')
+
+
+def _interrupted(number, _frame):
+    raise SystemExit(128 + number)
+
+
+def write_seed(named, data):
+    """Writes data to a new file beside named and renames it over named."""
+    path = os.path.realpath(named)
+    try:
+        mode = os.stat(path).st_mode & 0o7777
+    except FileNotFoundError:
+        mask = os.umask(0)
+        os.umask(mask)
+        mode = 0o666 & ~mask
+    partial = None
+    try:
+        handle, partial = tempfile.mkstemp(prefix='.' + os.path.basename(path) + '.', dir=os.path.dirname(path))
+        with os.fdopen(handle, 'wb') as f:
+            f.write(data)
+            f.flush()
+            os.fchmod(f.fileno(), mode)
+        os.replace(partial, path)
+        partial = None
+    finally:
+        if partial:
+            os.unlink(partial)
+
+
 def main(argv):
     args = list(argv)
     check = '--check' in args
@@ -356,8 +409,14 @@ def main(argv):
     corpus = args[0] if args else os.path.join(HERE, '..', 'corpus')
     stale = []
     try:
-        for target, with_form in (('move_pass', True), ('check_report', False)):
-            seeds = read_descriptions(os.path.join(HERE, target + '.txt'), with_form)
+        described = {target: read_descriptions(os.path.join(HERE, target + '.txt'), with_form)
+                     for target, with_form in (('move_pass', True), ('check_report', False))}
+        if not check:
+            refuse_inputs([os.path.join(corpus, target, seed.name)
+                           for target, seeds in described.items() for seed in seeds])
+            for number in (signal.SIGTERM, signal.SIGHUP):
+                signal.signal(number, _interrupted)
+        for target, seeds in described.items():
             for seed in seeds:
                 path = os.path.join(corpus, target, seed.name)
                 data = seed.bytes()
@@ -371,8 +430,7 @@ def main(argv):
                     stale.append(f'{target}/{seed.name}')
                 else:
                     os.makedirs(os.path.dirname(path), exist_ok=True)
-                    with open(path, 'wb') as f:
-                        f.write(data)
+                    write_seed(path, data)
             # A seed whose bytes are stale or missing is named already; the
             # others are replayed.
             current = [seed for seed in seeds if f'{target}/{seed.name}' not in stale]
@@ -401,6 +459,9 @@ def main(argv):
     except SeedError as error:
         print(f'make_seeds: {error}', file=sys.stderr)
         return 2
+    except OSError as error:
+        print(f'make_seeds: {error}; the seeds not written are as they were', file=sys.stderr)
+        return 1
     if stale:
         print('make_seeds: these seeds are not what their descriptions mean '
               '(fuzz/seeds/make_seeds.py makes them): ' + ' '.join(sorted(set(stale))), file=sys.stderr)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Tests of make_seeds.py as a user runs it: it writes only the seeds, into
-the corpus it is given; --check fails on a seed changed, missing, or drawn
+the corpus it is given, each whole or not at all and never over a file it
+reads; --check fails on a seed changed, missing, or drawn
 otherwise by the target; a faulty description fails with its line.
 
     test_make_seeds.py [MOVE_PASS CHECK_REPORT]   the replay programs, for --replay
 """
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -177,6 +179,56 @@ class MakeSeeds(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn('move_pass.txt:', result.stderr)
                 self.assertIn(message, result.stderr)
+
+    def test_a_seed_not_written_whole_leaves_the_old_one(self):
+        # Files may grow to 4 bytes only: each write of a seed fails midway.
+        path = os.path.join(self.corpus, 'move_pass', 'seed1')
+        with open(path, 'wb') as f:
+            f.write(b'old')
+        os.chmod(path, 0o640)
+        before = self.files()
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4, 4))
+        result = subprocess.run([sys.executable, SCRIPT, self.corpus], capture_output=True, text=True,
+                                env=dict(self.env, PYTHONDONTWRITEBYTECODE='1'), preexec_fn=limit)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn('File too large', result.stderr)
+        with open(path, 'rb') as f:
+            self.assertEqual(f.read(), b'old')
+        self.assertEqual(self.files(), before)
+        # Written whole, with the old seed's permissions.
+        self.assertEqual(run(self.corpus, env=self.env).returncode, 0)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        self.assertEqual(run('--check', self.corpus, env=self.env).returncode, 0)
+        self.assertEqual(self.files(), before)
+
+    def test_a_seed_that_is_a_file_it_reads_is_refused(self):
+        seeds = self.tree()
+        corpus = os.path.join(self.work, 'linked')
+        self.make(seeds, corpus)
+        cases = [('a hard link', 'move_pass', 'seed1', os.path.join(seeds, 'move_pass.txt'), os.link),
+                 ('a symbolic link', 'check_report', 'seed2', os.path.join(seeds, 'check_report.txt'), os.symlink),
+                 ('a table', 'check_report', 'seed1',
+                  os.path.join(os.path.dirname(os.path.dirname(seeds)), TABLES[0]), os.link)]
+        for name, target, seed, source, link in cases:
+            with self.subTest(name):
+                path = os.path.join(corpus, target, seed)
+                os.remove(path)
+                link(source, path)
+                other = os.path.join(corpus, 'move_pass', 'seed2')
+                with open(other, 'wb') as f:
+                    f.write(b'old')
+                with open(source, 'rb') as f:
+                    read = f.read()
+                result = subprocess.run([sys.executable, os.path.join(seeds, 'make_seeds.py'), corpus],
+                                        capture_output=True, text=True, env=self.env)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn('write the seeds into another corpus', result.stderr)
+                with open(source, 'rb') as f:
+                    self.assertEqual(f.read(), read)
+                # No seed written: the refusal comes first.
+                with open(other, 'rb') as f:
+                    self.assertEqual(f.read(), b'old')
+                os.remove(path)
 
     def fake_replay(self, name, change):
         """A replay program whose --draws output is check_report's changed by

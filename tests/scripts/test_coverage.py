@@ -1,7 +1,8 @@
 """Tests of scripts/coverage.sh: the reports it leaves are the run's own, a
 run in which no test ran says so, fails and leaves no report (none of an
-earlier run either), and a failing test fails the run after the reports are
-written.
+earlier run either), a report that a tool failed to write whole, or was
+writing when the run was interrupted, is not left, and a failing test fails
+the run after the reports are written.
 
   test_coverage.py [unittest args]
 
@@ -13,14 +14,17 @@ counts only where the script asks for them (LLVM_PROFILE_FILE, GCOV_PREFIX).
 The list of functions no run reached is made by the real
 scripts/coverage_unreached.py. Runs on the build host."""
 
+import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
 
 from script_cleanup import install, temporary_folder
+from script_waits import wait_until
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 
@@ -68,23 +72,35 @@ LLVM_PROFDATA = r"""#!/bin/bash
 while [ $# -gt 0 ]; do [ "$1" = -o ] && echo "$VECTRIM_TEST_RUN" >"$2"; shift; done
 """
 
+# VECTRIM_TEST_BREAK=show or report: that command writes part of its report
+# and fails; =hang: report writes part and waits to be ended.
 LLVM_COV = r"""#!/bin/bash
 for a in "$@"; do
   case "$a" in
     -output-dir=*) mkdir -p "${a#-output-dir=}"; echo "$VECTRIM_TEST_RUN" >"${a#-output-dir=}/index.html" ;;
   esac
 done
-[ "$1" = report ] && echo "TOTAL $VECTRIM_TEST_RUN"
+if [ "$1" = "${VECTRIM_TEST_BREAK:-}" ]; then
+  echo "part of a report"
+  exit 1
+fi
+if [ "$1" = report ]; then
+  echo "TOTAL $VECTRIM_TEST_RUN"
+  if [ "${VECTRIM_TEST_BREAK:-}" = hang ]; then
+    sleep 60
+  fi
+fi
 exit 0
 """
 
 # Three objects hold one function that the second of them ran, and another
-# that none ran.
+# that none ran. VECTRIM_TEST_BREAK=gcovr: it fails after its first report;
+# =json: the counts are not JSON.
 GCOVR = r"""#!/bin/bash
 while [ $# -gt 0 ]; do
   case "$1" in
-    --html-details|--txt) echo "$VECTRIM_TEST_RUN" >"$2"; shift ;;
-    --json) cat >"$2" <<EOF
+    --html-details|--txt) echo "$VECTRIM_TEST_RUN" >"$2"; [ "${VECTRIM_TEST_BREAK:-}" != gcovr ] || exit 1; shift ;;
+    --json) [ "${VECTRIM_TEST_BREAK:-}" != json ] || { echo "{" >"$2"; exit 0; }; cat >"$2" <<EOF
 {"files": [
   {"file": "app/App.cpp", "functions": [{"name": "Reached()", "lineno": 3, "execution_count": 0},
                                         {"name": "Unreached()", "lineno": 9, "execution_count": 0}]},
@@ -106,7 +122,7 @@ class CoverageScriptTest(unittest.TestCase):
         self.root = os.path.join(self.work, "clone")
         scripts = os.path.join(self.root, "scripts")
         os.makedirs(scripts)
-        for name in ("coverage.sh", "coverage_unreached.py"):
+        for name in ("coverage.sh", "coverage_unreached.py", "on-exit.sh"):
             shutil.copy(os.path.join(SCRIPTS, name), scripts)
         tools = os.path.join(self.work, "bin")
         os.mkdir(tools)
@@ -178,6 +194,41 @@ class CoverageScriptTest(unittest.TestCase):
                     else:
                         self.assertEqual(said, [], err)
                 self.assertEqual(self.reports(), {}, "a report left from the first run")
+
+    def left_beside(self):
+        """What the run left in build/coverage besides the reports."""
+        folder = os.path.join(self.root, "build", "coverage")
+        return sorted(name for name in os.listdir(folder) if name.startswith("."))
+
+    def test_a_report_not_written_whole_is_not_left(self):
+        # The tool that fails while it writes a report: llvm-cov show (the
+        # HTML), llvm-cov report (summary.txt), gcovr, coverage_unreached.py.
+        for broken, part in (("show", "--native"), ("report", "--native"), ("gcovr", "--windows"),
+                             ("json", "--windows")):
+            with self.subTest(broken=broken):
+                status, out, err = self.run_script("first")
+                self.assertEqual(status, 0, out + err)
+                status, out, err = self.run_script("second", part, VECTRIM_TEST_BREAK=broken)
+                self.assertNotEqual(status, 0, out + err)
+                self.assertEqual(self.reports(), {}, "a report written in part, or left from the first run")
+                self.assertEqual(self.left_beside(), [])
+
+    def test_an_interrupted_run_leaves_no_report_written_in_part(self):
+        env = dict(self.env, VECTRIM_TEST_RUN="interrupted", VECTRIM_TEST_BREAK="hang")
+        proc = subprocess.Popen([os.path.join(self.root, "scripts", "coverage.sh"), "--native"], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is not None or (os.killpg(proc.pid, signal.SIGKILL), proc.wait()))
+        folder = os.path.join(self.root, "build", "coverage")
+        written = lambda: any(os.path.getsize(path) for path in glob.glob(os.path.join(folder, ".*", "summary.txt")))
+        self.assertTrue(wait_until(lambda: written() or proc.poll() is not None, 60) and proc.poll() is None,
+                        "the script did not write its summary")
+        # Ctrl-C reaches the whole group.
+        os.killpg(proc.pid, signal.SIGINT)
+        _, errors = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 128 + signal.SIGINT, errors)
+        self.assertEqual(self.reports(), {})
+        self.assertEqual(self.left_beside(), [])
 
     def test_a_failing_test_fails_the_run_after_the_reports(self):
         status, out, err = self.run_script("failing", VECTRIM_TEST_FAIL="1")

@@ -1,0 +1,30 @@
+# What the packing scripts write goes first to a new file beside its output,
+# PARTIAL, which replaces the output only once it is whole: a step that fails
+# leaves the old output as it was and removes PARTIAL.
+
+# The new file beside OUT: ".NAME.partial". One of a name: a run cut short
+# (the build interrupted) leaves it for the next run to remove.
+function(partial_beside out var)
+  get_filename_component(folder "${out}" DIRECTORY)
+  get_filename_component(name "${out}" NAME)
+  set(partial "${folder}/.${name}.partial")
+  file(REMOVE "${partial}")
+  set(${var} "${partial}" PARENT_SCOPE)
+endfunction()
+
+# Ends the script with MESSAGE; OUT stays as it was and PARTIAL goes.
+function(fail_partial partial message)
+  file(REMOVE "${partial}")
+  message(FATAL_ERROR "${message}")
+endfunction()
+
+# Renames PARTIAL over OUT, with OUT's permissions where OUT exists.
+function(replace_whole partial out)
+  if(EXISTS "${out}" AND CMAKE_HOST_UNIX)
+    execute_process(COMMAND chmod --reference=${out} ${partial} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      fail_partial("${partial}" "cannot give ${partial} the permissions of ${out}")
+    endif()
+  endif()
+  file(RENAME "${partial}" "${out}")
+endfunction()
