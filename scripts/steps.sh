@@ -38,10 +38,20 @@ steps_forget() {
 }
 
 # Sends SIGNAL to every step's process group (a step beside the script may
-# have ended already, unwaited for: no failure under set -e for that).
+# have ended already, unwaited for: no failure under set -e for that). A step
+# that has just been started may not have made its group yet (between the
+# fork and setsid): it is given a moment to, else signalled alone, so that it
+# does not go on past the script.
 steps_signal() {
-  local group
-  for group in "${steps_running[@]}"; do kill "-$1" -- "-$group" 2>/dev/null || true; done
+  local group tries
+  for group in "${steps_running[@]}"; do
+    tries=20
+    while [ "$tries" -gt 0 ] && ! kill -0 -- "-$group" 2>/dev/null && kill -0 "$group" 2>/dev/null; do
+      sleep 0.05
+      tries=$((tries - 1))
+    done
+    kill "-$1" -- "-$group" 2>/dev/null || kill "-$1" "$group" 2>/dev/null || true
+  done
 }
 
 # Waits up to SECONDS for every step's group to be gone; fails if one is left.

@@ -145,6 +145,45 @@ class InterruptTest(unittest.TestCase):
                 self.assertEqual(run.left(), [], "processes of the step left when the script returned")
                 self.assertEqual(run.proc.returncode, 128 + number, run.read_errors())
 
+    def test_a_step_interrupted_before_it_has_made_its_group_is_ended(self):
+        # A setsid that takes half a second to make the step's group: an
+        # interrupt in between finds no group to signal. The step must not
+        # go on past the script.
+        work = temporary_folder(prefix="vectrim steps-test.")
+        self.addCleanup(shutil.rmtree, work, True)
+        bin_dir = os.path.join(work, "bin")
+        os.mkdir(bin_dir)
+        forked, ran = os.path.join(work, "forked"), os.path.join(work, "ran")
+        with open(os.path.join(bin_dir, "setsid"), "w") as f:
+            f.write('#!/bin/sh\n: >"%s"\nsleep 0.5\nexec "%s" "$@"\n' % (forked, shutil.which("setsid")))
+        os.chmod(os.path.join(bin_dir, "setsid"), 0o755)
+
+        def left():
+            try:
+                with open(ran) as f:
+                    pid = int(f.read())
+            except (OSError, ValueError):
+                return None
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                return None
+            return pid
+        self.addCleanup(lambda: left() is None or os.kill(left(), signal.SIGKILL))
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        script = subprocess.Popen(["bash", "-c", '. "$1"; step sh -c \'echo $$ >"$1"; exec sleep 600\' sh "$2"',
+                                   "bash", os.path.join(SCRIPTS, "steps.sh"), ran], env=env,
+                                  start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: script.poll() is not None or (script.kill(), script.wait()))
+        self.assertTrue(wait_until(lambda: os.path.exists(forked), 60), "the step did not start")
+        script.send_signal(signal.SIGTERM)
+        self.assertEqual(script.wait(timeout=60), 128 + signal.SIGTERM)
+        # Long enough for the stand-in to have made the group and started the
+        # command, had it been left running.
+        wait_until(lambda: left() is not None, 2)
+        self.assertIsNone(left(), "the step went on after the script had ended")
+
     def test_a_step_gives_its_commands_status(self):
         done = subprocess.run(["bash", "-c", '. "$1"; step sh -c "exit 3"; echo "status=$?"; step true; '
                                'echo "status=$?"', "bash", os.path.join(SCRIPTS, "steps.sh")],
