@@ -13,15 +13,14 @@ case's packages. There is no sudo in it. The command it gives is then run
 with stand-ins for su, dpkg and apt-get that note what they were asked. Runs
 on the build host."""
 
-import grp
 import os
-import pwd
 import shlex
 import shutil
 import subprocess
 import unittest
 
 from script_cleanup import install, temporary_folder
+from script_users import free_uid
 
 SETUP = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                      "scripts", "setup.sh")
@@ -73,19 +72,6 @@ def need_cmds():
     """The commands setup.sh looks for, as it lists them."""
     return subprocess.run(["bash", "-c", 'eval "$(grep "^need_cmds=" "$1")"; printf "%s\\n" "${need_cmds[@]}"',
                            "bash", SETUP], capture_output=True, text=True, check=True).stdout.split()
-
-
-def free_uid():
-    """A user id that no account of the machine has."""
-    for uid in range(61000, 65000):
-        try:
-            pwd.getpwuid(uid)
-        except KeyError:
-            try:
-                grp.getgrgid(uid)
-            except KeyError:
-                return uid
-    return None
 
 
 def write(path, text):

@@ -21,9 +21,7 @@ Exits with 77 when every test of the group was skipped (CTest reports the
 group as skipped); the reason is printed.
 """
 
-import grp
 import os
-import pwd
 import shutil
 import signal
 import stat
@@ -34,6 +32,7 @@ import unittest
 import uuid
 
 from script_cleanup import install, on_interrupt, temporary_folder
+from script_users import free_uid
 from script_waits import wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -302,19 +301,6 @@ class CrowdTest(NamespaceCase):
             self.assertIn("ran-ns.%d" % n, out)
         self.assertEqual([ns for ns in namespaces if namespace_pids(ns)], [])
         self.assertFalse(os.path.exists("/tmp/" + marker))
-
-
-def free_uid():
-    """A user id that no account of the machine has (setpriv takes it as a number)."""
-    for uid in range(61000, 65000):
-        try:
-            pwd.getpwuid(uid)
-        except KeyError:
-            try:
-                grp.getgrgid(uid)
-            except KeyError:
-                return uid
-    return None
 
 
 def reachable_by_others(path):
