@@ -7,7 +7,11 @@
 function(partial_beside out var)
   get_filename_component(folder "${out}" DIRECTORY)
   get_filename_component(name "${out}" NAME)
-  set(partial "${folder}/.${name}.partial")
+  if(folder STREQUAL "")
+    set(partial ".${name}.partial")  # OUT in the current folder
+  else()
+    set(partial "${folder}/.${name}.partial")
+  endif()
   file(REMOVE "${partial}")
   set(${var} "${partial}" PARENT_SCOPE)
 endfunction()

@@ -48,9 +48,10 @@ class PackTest(unittest.TestCase):
         return subprocess.run([CMAKE, option + out, "-P", os.path.join(PACKAGE, script)] + files,
                               cwd=self.folder, capture_output=True, text=True, timeout=60)
 
-    def run_on_a_full_disk(self, free, script, out, files):
-        """Runs script in a copy of the folder on a disk with free bytes left;
-        the folder becomes what the run left there."""
+    def run_on_a_full_disk(self, free, script, out, files, relative=False):
+        """Runs script in a copy of the folder on a disk with free bytes left
+        (OUT named relative to that folder where RELATIVE, else by its whole
+        path); the folder becomes what the run left there."""
         disk = temporary_folder(prefix="vectrim-pack-disk.")
         self.addCleanup(shutil.rmtree, disk, True)
         after = temporary_folder(prefix="vectrim-pack-after.")
@@ -67,7 +68,8 @@ class PackTest(unittest.TestCase):
             'exit "$status"\n')
         done = subprocess.run(["unshare", "-rm", "--propagation", "private", "sh", "-c", shell, "full", disk,
                                self.folder, after, str(free),
-                               CMAKE, option + os.path.join(disk, "work", out), "-P", os.path.join(PACKAGE, script)]
+                               CMAKE, option + (out if relative else os.path.join(disk, "work", out)),
+                               "-P", os.path.join(PACKAGE, script)]
                               + files, capture_output=True, text=True, timeout=60)
         if done.returncode == 77 or (done.returncode == 1 and "unshare" in done.stderr):
             self.skipTest("no mount namespace: " + done.stderr.strip())
@@ -88,6 +90,18 @@ class PackTest(unittest.TestCase):
             self.assertEqual(z.read("a.exe"), BIG)
         self.assertEqual(os.stat(zip_path).st_mode & 0o777, 0o640, "the old zip's permissions")
         self.assertEqual(sorted(os.listdir(self.folder)), sorted(self.files + ["package.zip"]))
+
+    def test_outputs_named_in_the_current_folder_are_made_there(self):
+        # The build names SHA256SUMS.txt so. On a disk of its own (not the
+        # one of /), a new file made anywhere but beside the output cannot be
+        # renamed over it.
+        for script, out in (("Checksums.cmake", "SHA256SUMS.txt"), ("Pack.cmake", "package.zip")):
+            with self.subTest(script):
+                self.old(out)
+                done = self.run_on_a_full_disk(200000, script, out, self.files, relative=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertNotEqual(self.read(os.path.join(self.folder, out)), OLD)
+                self.assertEqual([n for n in os.listdir(self.folder) if n.endswith(".partial")], [])
 
     def test_a_zip_not_packed_whole_leaves_the_old_one(self):
         # A file that is missing; a disk that fills in the first file's data,
