@@ -54,9 +54,9 @@ class WineRunTest(unittest.TestCase):
                 self.assertEqual(any(line.startswith("wine-run: every case passed") for line in lines), tells,
                                  done.stderr)
                 if tells:
-                    # After Wine's report of the fault.
-                    self.assertTrue(any(line.startswith("wine: Unhandled page fault") for line in lines),
-                                    done.stderr)
+                    # Last, after what Wine says of the fault where it says
+                    # something (Wine 8 prints "wine: Unhandled page fault ...";
+                    # Wine 10 nothing).
                     self.assertTrue(lines[-1].startswith(
                         "wine-run: every case passed ([  PASSED  ] 1 test.), then %s ended with status %d" % (
                             PROGRAM, 5 if done.returncode == 5 else 0)), lines[-1])
