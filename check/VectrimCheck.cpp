@@ -17,6 +17,7 @@
 
 #include "CheckReport.h"
 #include "Dbx32Binding.h"
+#include "ModuleFileName.h"
 
 namespace {
 
@@ -62,27 +63,9 @@ std::string Folder(UINT (WINAPI* get)(LPWSTR, UINT)) {
     return FolderName(Utf8(Fetched([get](wchar_t* b, DWORD n) { return static_cast<DWORD>(get(b, n)); })));
 }
 
-// The full path of a module. A path that fills the buffer may have been cut
-// short (Windows XP then returns the buffer's size without an error), so a
-// result as long as the buffer means "try a larger one"; paths have at most
-// 32767 characters.
-std::wstring ModulePath(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD n = GetModuleFileNameW(module, &path[0], size);
-        if (n == 0) return std::wstring();
-        if (n < size) {
-            path.resize(n);
-            return path;
-        }
-        if (size >= 32768) return std::wstring();
-        path.resize(size * 2);
-    }
-}
 
 std::string ProgramFolder() {
-    const std::string path = Utf8(ModulePath(nullptr));
+    const std::string path = Utf8(WideModuleFileName(nullptr));
     const std::size_t slash = path.find_last_of("\\/");
     return FolderName(slash == std::string::npos ? path : path.substr(0, slash + 1));
 }
@@ -183,7 +166,7 @@ int wmain(int argc, wchar_t** argv) {
     Dbx32Binding binding;
     LibraryFacts library;
     library.loaded = binding.IsLoaded();
-    library.path = library.loaded ? Utf8(ModulePath(GetModuleHandleW(Wide(library.name).c_str()))) : std::string();
+    library.path = library.loaded ? Utf8(WideModuleFileName(GetModuleHandleW(Wide(library.name).c_str()))) : std::string();
     library.loadError = binding.LoadError();
     if (!library.loaded) {
         library.searched = SearchFolders();

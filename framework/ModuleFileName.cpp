@@ -25,3 +25,21 @@ std::string ModuleFileName(void* module)
         path.resize(size * 2 < largest ? size * 2 : largest);
     }
 }
+
+std::wstring WideModuleFileName(void* module)
+{
+    // As above; a path has at most 32767 characters.
+    const DWORD largest = 32768;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), &path[0], size);
+        if (length == 0) return std::wstring();
+        if (length < size) {
+            path.resize(length);
+            return path;
+        }
+        if (size >= largest) return std::wstring();
+        path.resize(size * 2 < largest ? size * 2 : largest);
+    }
+}

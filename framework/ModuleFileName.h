@@ -6,3 +6,7 @@
 // module: an HMODULE, or nullptr for the program's own file. Empty when the
 // system cannot tell.
 std::string ModuleFileName(void* module);
+
+// The same in the system's own characters (UTF-16), which name a folder of
+// any language as it is named, where the ANSI code page lacks its letters.
+std::wstring WideModuleFileName(void* module);

@@ -25,6 +25,7 @@
 
 #include "DbxAbi.h"
 #include "DbxOperations.h"
+#include "ModuleFileName.h"
 #include "SimCallPacing.h"
 #include "SimFile.h"
 #include "SimHost.h"
@@ -48,23 +49,9 @@ std::string Environment(const char* name) {
     }
 }
 
-// The folder this DLL was loaded from, with a trailing backslash. A path
-// that fills the buffer may have been cut short (Windows XP then returns the
-// buffer's size without an error): a larger buffer is tried, up to the
-// longest path there is.
+// The folder this DLL was loaded from, with a trailing backslash.
 std::string ModuleFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(path.size());
-        const DWORD n = GetModuleFileNameW(g_module, &path[0], size);
-        if (n == 0) return std::string();
-        if (n < size) {
-            path.resize(n);
-            break;
-        }
-        if (size >= 32768) return std::string();
-        path.resize(size * 2);
-    }
+    const std::wstring path = WideModuleFileName(g_module);
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::string() : vsim::Utf8FromWide(path.data(), slash + 1);
 }
