@@ -36,7 +36,8 @@ class WineRunTest(unittest.TestCase):
                  (WINE_RUN, ("VECTRIM_TEST_EXIT_FAULT",), fault, True),
                  (WINE_RUN, ("VECTRIM_TEST_CASE_FAILS",), (1,), False),
                  (WINE_RUN, ("VECTRIM_TEST_CASE_FAULTS",), (5,), False),
-                 (WINE_RUN, ("VECTRIM_TEST_CASE_FAILS", "VECTRIM_TEST_EXIT_FAULT"), (5,), False),
+                 # Where Wine misses the fault on exit, the failed case's 1.
+                 (WINE_RUN, ("VECTRIM_TEST_CASE_FAILS", "VECTRIM_TEST_EXIT_FAULT"), (5, 1), False),
                  (AT_SCALE, ("VECTRIM_TEST_EXIT_FAULT",), fault, True)]
         for runner, asked, statuses, tells in cases:
             with self.subTest(runner=os.path.basename(runner[0]), asked=asked):
