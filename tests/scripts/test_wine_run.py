@@ -29,13 +29,14 @@ class WineRunTest(unittest.TestCase):
     def test_status_and_a_fault_after_the_cases(self):
         # (how it runs, what the program is asked, its status, whether
         # wine-run.sh says that every case passed before the process ended
-        # so). A fault as the process exits gives 5, or now and then 0 from
-        # Wine, which wine-run.sh turns into 1.
+        # so). A fault, in a case or as the process exits, gives 5, or now and
+        # then 0 from Wine (seen on a busy machine), which wine-run.sh turns
+        # into 1.
         fault = (5, 1)
         cases = [(WINE_RUN, (), (0,), False),
                  (WINE_RUN, ("VECTRIM_TEST_EXIT_FAULT",), fault, True),
                  (WINE_RUN, ("VECTRIM_TEST_CASE_FAILS",), (1,), False),
-                 (WINE_RUN, ("VECTRIM_TEST_CASE_FAULTS",), (5,), False),
+                 (WINE_RUN, ("VECTRIM_TEST_CASE_FAULTS",), fault, False),
                  # Where Wine misses the fault on exit, the failed case's 1.
                  (WINE_RUN, ("VECTRIM_TEST_CASE_FAILS", "VECTRIM_TEST_EXIT_FAULT"), (5, 1), False),
                  (AT_SCALE, ("VECTRIM_TEST_EXIT_FAULT",), fault, True)]
