@@ -13,6 +13,20 @@
 # and exits with 128 + the signal's number; the Wine session ends its own
 # processes.
 set -euo pipefail
+# It takes no arguments: -h or --help says what it does; any other argument
+# is refused, before anything is set up, built or run.
+usage() {
+  cat <<'EOF'
+usage: scripts/run.sh   set up, build, and run Vectrim under Wine on a sample board, in out/
+(see README.md, "Quick start")
+It takes no arguments; the environment variables it reads are in README.md.
+EOF
+}
+case "${1-}" in
+  "") [ "$#" = 0 ] || { usage >&2; exit 2; } ;;
+  -h | --help) [ "$#" = 1 ] || { usage >&2; exit 2; }; usage; exit 0 ;;
+  *) echo "run: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/out"
 # shellcheck source=steps.sh

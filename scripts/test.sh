@@ -10,6 +10,19 @@
 # of its tests (see steps.sh), and exits with 128 + the signal's number; the
 # tests' Wine sessions end with them.
 set -euo pipefail
+# It takes no arguments: -h or --help says what it does; any other argument
+# is refused, before anything is set up, built or run.
+usage() {
+  cat <<'EOF'
+usage: scripts/test.sh   set up, build, and run every test (see README.md, "Quick start")
+It takes no arguments; the environment variables it reads are in README.md.
+EOF
+}
+case "${1-}" in
+  "") [ "$#" = 0 ] || { usage >&2; exit 2; } ;;
+  -h | --help) [ "$#" = 1 ] || { usage >&2; exit 2; }; usage; exit 0 ;;
+  *) echo "test: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # VECTRIM_JOBS caps the parallel jobs of each step (default: one per
 # processor; the Windows tests one more, see below).
