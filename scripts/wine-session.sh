@@ -216,9 +216,11 @@ end_command() {
   wait "$command_pid" 2>/dev/null
 }
 
-# prefix_server PREFIX  prints the folder of a wineserver that runs for
-# PREFIX, among the processes this one sees: its working folder, which Wine
-# names server-DEV-INO after the prefix's device and inode, in hex.
+# prefix_server PREFIX  whether a wineserver runs for PREFIX, among the
+# processes this one sees, and prints its folder: its working folder, which
+# Wine names server-DEV-INO after the prefix's device and inode, in hex. While
+# it loads or saves the registry (as it does when it ends) it works in the
+# prefix itself: it runs all the same, its folder unnamed.
 prefix_server() {
   local id proc comm folder
   id="$(stat -L -c '%D %i' "$1" 2>/dev/null)" || return 1
@@ -228,6 +230,7 @@ prefix_server() {
     case "$comm" in wineserver*) ;; *) continue ;; esac
     folder="$(readlink "$proc/cwd" 2>/dev/null)" || continue
     [ "${folder##*/}" != "$id" ] || { printf '%s\n' "$folder"; return 0; }
+    [ ! "$proc/cwd" -ef "$1" ] || return 0
   done
   return 1
 }

@@ -735,14 +735,20 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
     # A wineserver that takes 3 s to save: a process named like Wine's in a
     # folder named as Wine names a server's (which is how a session finds the
     # server of a prefix), in a session of its own, as Wine's is; and the
-    # `wineserver` the session asks to stop it and waits with.
+    # `wineserver` the session asks to stop it and waits with. $2 says where
+    # the server works: in its folder, or in the prefix, as Wine's does while
+    # it saves (which it does as its last client ends), holding its folder
+    # open. $3 "ends": the command ends by itself once the server runs.
     SLOW_SERVER = r"""
 id="$(stat -L -c '%D %i' "$WINEPREFIX")"
 folder="$1/server-${id% *}-$(printf %x "${id#* }")"
 mkdir "$folder"
-(cd "$folder" && exec setsid "$1/bin/wineserver-stand-in" "$1" </dev/null >/dev/null 2>&1) &
+work="$folder"
+[ "$2" = folder ] || work="$WINEPREFIX"
+(cd "$work" && exec setsid "$1/bin/wineserver-stand-in" "$1" </dev/null >/dev/null 2>&1 5<"$folder") &
 while [ ! -e "$1/server.pid" ]; do sleep 0.05; done
 : >"$1/ready"
+[ "$3" != ends ] || exit 0
 while :; do sleep 0.1; done
 """
     STAND_INS = {
@@ -751,27 +757,31 @@ while :; do sleep 0.1; done
                       '  -w) sleep 3; echo saved >"$WINEPREFIX/saved" ;;\nesac\n',
     }
 
+    # And a session whose command ends: a server that is saving as the
+    # session ends is waited for too.
     def test_interrupted_session_gives_wine_the_time_it_takes_to_save(self):
         cases = []
         for kind, path in kinds(self):
-            for name, number, to_group in (("INT to the group", signal.SIGINT, True),
-                                           ("TERM", signal.SIGTERM, False)):
-                r = temporary_folder(prefix="vectrim-session-test.")
-                self.addCleanup(shutil.rmtree, r, True)
-                # What a session that fails leaves running.
-                self.addCleanup(lambda r=r: [os.kill(pid, signal.SIGKILL) for pid in processes_naming(r)])
-                os.mkdir(os.path.join(r, "bin"))
-                os.mkdir(os.path.join(r, "P"))
-                for tool, text in self.STAND_INS.items():
-                    with open(os.path.join(r, "bin", tool), "w") as f:
-                        f.write(text % {"r": r})
-                    os.chmod(os.path.join(r, "bin", tool), 0o755)
-                env = session_env({"PATH": os.path.join(r, "bin") + ":" + path, "DISPLAY": ":99",
-                                   "WINEPREFIX": os.path.join(r, "P")})
-                proc = start([SESSION, "sh", "-c", self.SLOW_SERVER, "sh", r], env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                             start_new_session=True, preexec_fn=callers_dispositions())
-                cases.append(("%s, %s" % (kind, name), r, number, to_group, proc))
+            for work in ("folder", "prefix"):
+                for name, number, to_group in (("INT to the group", signal.SIGINT, True),
+                                               ("TERM", signal.SIGTERM, False), ("the command ends", None, False)):
+                    r = temporary_folder(prefix="vectrim-session-test.")
+                    self.addCleanup(shutil.rmtree, r, True)
+                    # What a session that fails leaves running.
+                    self.addCleanup(lambda r=r: [os.kill(pid, signal.SIGKILL) for pid in processes_naming(r)])
+                    os.mkdir(os.path.join(r, "bin"))
+                    os.mkdir(os.path.join(r, "P"))
+                    for tool, text in self.STAND_INS.items():
+                        with open(os.path.join(r, "bin", tool), "w") as f:
+                            f.write(text % {"r": r})
+                        os.chmod(os.path.join(r, "bin", tool), 0o755)
+                    env = session_env({"PATH": os.path.join(r, "bin") + ":" + path, "DISPLAY": ":99",
+                                       "WINEPREFIX": os.path.join(r, "P")})
+                    proc = start([SESSION, "sh", "-c", self.SLOW_SERVER, "sh", r, work,
+                                  "stays" if number else "ends"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                 start_new_session=True, preexec_fn=callers_dispositions())
+                    cases.append(("%s, server in its %s, %s" % (kind, work, name), r, number, to_group, proc))
         for name, r, number, to_group, proc in cases:
             with self.subTest(name):
                 ready = os.path.join(r, "ready")
@@ -779,9 +789,10 @@ while :; do sleep 0.1; done
                         or not os.path.exists(ready):
                     proc.kill()
                     self.fail("the command did not start: " + proc.communicate()[1])
-                (os.killpg if to_group else os.kill)(proc.pid, number)
+                if number:
+                    (os.killpg if to_group else os.kill)(proc.pid, number)
                 _, errors = proc.communicate(timeout=120)
-                self.assertEqual(proc.returncode, 128 + number, errors)
+                self.assertEqual(proc.returncode, 128 + number if number else 0, errors)
                 self.assertTrue(os.path.exists(os.path.join(r, "P", "saved")), "the session did not wait for Wine")
 
 
