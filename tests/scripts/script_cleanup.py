@@ -1,8 +1,11 @@
 """What an interrupted run of the script tests leaves behind: nothing. A test
 run ended by INT, TERM or HUP (Ctrl-C, or CTest ending its tests) runs no
 tearDown or cleanup of its own, so the folders the tests made and what they
-started are ended here, and the run exits with 128 + the signal's number."""
+started are ended here, and the run exits with 128 + the signal's number.
+It exits there and then: unittest would take an exception (SystemExit too)
+for the error of the test it was raised in and run the next ones."""
 
+import os
 import shutil
 import signal
 import sys
@@ -29,7 +32,12 @@ def _end(number, _frame):
         end()
     for folder in _folders:
         shutil.rmtree(folder, True)
-    sys.exit(128 + number)
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.flush()
+        except (OSError, ValueError):
+            pass
+    os._exit(128 + number)
 
 
 def install():
