@@ -96,25 +96,26 @@ class RunScriptTest(unittest.TestCase):
         with open(self.log, errors="replace") as f:
             return f.read()
 
-    def vectrim_pid(self):
-        """Vectrim.exe's process: the one Wine names so, whose working folder is out/.
-        The session's /tmp is a mount of its own, which the kernel may show
-        from here without what lies above it: the folder's end is compared."""
+    def find_vectrim(self):
+        """Vectrim.exe's process: the one Wine names so, whose working folder
+        is out/, or None. The session's /tmp is a mount of its own, which the
+        kernel may show from here without what lies above it: the folder's
+        end is compared."""
         tail = os.sep + os.path.join(os.path.basename(self.clone), "out")
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/comm" % entry) as f:
+                        name = f.read().strip()
+                    if name == "Vectrim.exe" and os.readlink("/proc/%s/cwd" % entry).endswith(tail):
+                        return int(entry)
+                except OSError:
+                    continue
+        return None
 
-        def find():
-            for entry in os.listdir("/proc"):
-                if entry.isdigit():
-                    try:
-                        with open("/proc/%s/comm" % entry) as f:
-                            name = f.read().strip()
-                        if name == "Vectrim.exe" and os.readlink("/proc/%s/cwd" % entry).endswith(tail):
-                            return int(entry)
-                    except OSError:
-                        continue
-            return None
+    def vectrim_pid(self):
         found = []
-        self.assertTrue(wait_until(lambda: found.append(find()) or found[-1] is not None, 90),
+        self.assertTrue(wait_until(lambda: found.append(self.find_vectrim()) or found[-1] is not None, 90),
                         "no Vectrim.exe process in " + self.out)
         return found[-1]
 
@@ -146,6 +147,14 @@ class RunScriptTest(unittest.TestCase):
                 self.assertIn("%s (%s" % (ABNORMAL, said), output)
                 # The listing still comes, before the word of the end.
                 self.assertLess(output.index("What moved"), output.index(ABNORMAL), output)
+
+    def test_ctrl_c_ends_the_run_with_130_and_no_traceback(self):
+        run = self.start_run()
+        os.killpg(run.pid, signal.SIGINT)
+        status, output = self.finish(run)
+        self.assertEqual(status, 130, output)
+        self.assertNotIn("Traceback", output)
+        self.assertIsNone(self.find_vectrim(), "Vectrim.exe outlived the run")
 
     def test_without_a_display_the_walkthrough_runs_and_succeeds(self):
         env = dict(os.environ)
