@@ -8,6 +8,7 @@ counted in the simulated host's journal, each opening the design once, and
 in the tracks' place on the board.
 """
 
+import subprocess
 import time
 
 import vectrim_e2e as e2e
@@ -98,14 +99,21 @@ class HeldKeyTest(e2e.VectrimTestCase):
         self.assertEqual(run.message_boxes(), [])
 
     def test_double_click_on_move_moves_twice(self):
+        # The second click comes once the first pass has ended (a click
+        # during a pass is dropped), however long a busy machine takes for
+        # it: the double-click time of this test's own prefix is 10 s, which
+        # Wine reads as the program starts (500 ms otherwise).
+        subprocess.run(e2e.wine_command() + ["reg", "add", r"HKCU\Control Panel\Mouse", "/v", "DoubleClickSpeed",
+                                             "/d", "10000", "/f"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=120)
         run, before = self.lines_by_10_mil()
         e2e.park_pointer()
         time.sleep(0.05)
         e2e.xdotool("mousemove", *e2e.centre(run.control(IDC_MOVE)["rect"]))
         time.sleep(0.1)
-        # Within the double-click time (500 ms), after the first pass has
-        # ended: a click during a pass is dropped.
-        e2e.xdotool("click", "--repeat", 2, "--delay", 300, 1)
+        e2e.xdotool("click", 1)
+        run.wait_closes(2)
+        e2e.xdotool("click", 1)
         run.wait_closes(3)
         self.assertPasses(run, before, 2)
 
