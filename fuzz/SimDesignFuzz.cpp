@@ -1,10 +1,11 @@
 // The simulated host's design file reader and picture writer, for any bytes
 // as the file.
 //
-// A file gives a design or a clear error (a message, and a line number that
-// lies in the file), as a reference reading of the grammar in sim/README.md,
-// line by line, finds it: the same workspace and items, or an error on the
-// first line that breaks a rule; a design read is written back as the same bytes, and
+// A file gives a design or a clear error (a message that shows the file's
+// words as text, and a line number that lies in the file), as a reference
+// reading of the grammar in sim/README.md, line by line, finds it: the same
+// workspace and items, or an error on the first line that breaks a rule; a
+// design read is written back as the same bytes, and
 // drawn without fault; one item moved by an offset from the file's last bytes
 // is either refused (and nothing changes) or moved inside the workspace, and
 // the design written then reads again with that item where it was moved to.
@@ -23,6 +24,32 @@
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a message can be shown as it is: UTF-8 in which every character is
+// decoded to a code point in the shortest form, no surrogate, nothing past
+// U+10FFFF, and no control character. Where not, the offset of the first
+// byte that is not, else -1.
+long FirstUnshowable(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return static_cast<long>(i);
+        uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return static_cast<long>(i);
+            point = (point << 6) | (next & 0x3F);
+        }
+        const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < shortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point < 0x20 ||
+            point == 0x7F) {
+            return static_cast<long>(i);
+        }
+        i += length;
+    }
+    return -1;
+}
 
 // An optional "-" and one or more digits, of a value in the signed 32-bit range.
 bool ReferenceInt(const std::string& field, int32_t& value) {
@@ -157,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         std::size_t lines = 0;
         for (std::size_t i = 0; i < text.size(); ++i) lines += text[i] == '\n' || i + 1 == text.size() ? 1 : 0;
         FUZZ_REQUIRE(!error.message.empty(), "an error without a message");
+        FUZZ_REQUIRE(FirstUnshowable(error.message) < 0, "the message has a byte no terminal shows, at %ld: %s",
+                     FirstUnshowable(error.message), error.message.c_str());
         FUZZ_REQUIRE(error.line >= 0 && static_cast<std::size_t>(error.line) <= lines,
                      "error on line %d of a file of %zu lines: %s", error.line, lines, error.message.c_str());
         return 0;

@@ -56,9 +56,53 @@ std::vector<std::string> SplitFields(const std::string& line) {
 // line stays short whatever the file holds.
 constexpr std::size_t QUOTED_PREFIX = 32;
 
+// The length of the well-formed UTF-8 character that starts at s[at], or 0
+// where none does: a byte of another code page (Latin-1's 0xE9 for "é"), a
+// sequence cut short, overlong or beyond U+10FFFF, a surrogate, a control
+// character. Each lead byte's range for the byte after it, from the UTF-8
+// table of well-formed sequences.
+std::size_t Utf8CharLength(const std::string& s, std::size_t at) {
+    struct Lead {
+        unsigned char first, last;     // lead bytes
+        std::size_t length;
+        unsigned char secondLo, secondHi;  // the byte after the lead
+    };
+    static const Lead LEADS[] = {
+        {0x20, 0x7E, 1, 0, 0},       {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+        {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF},
+        {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    };
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    for (const Lead& lead : LEADS) {
+        if (byte(at) < lead.first || byte(at) > lead.last) continue;
+        if (at + lead.length > s.size()) return 0;
+        for (std::size_t i = 1; i < lead.length; ++i) {
+            const unsigned char lo = i == 1 ? lead.secondLo : 0x80, hi = i == 1 ? lead.secondHi : 0xBF;
+            if (byte(at + i) < lo || byte(at + i) > hi) return 0;
+        }
+        return lead.length;
+    }
+    return 0;
+}
+
+// Characters are shown as they are; a byte that is none (see above) as its
+// code, \xE9, since a terminal or log cannot show it, and the cut never
+// falls inside a character.
 std::string Quoted(const std::string& s) {
-    if (s.size() <= QUOTED_PREFIX) return "\"" + s + "\"";
-    return "\"" + s.substr(0, QUOTED_PREFIX) + "\"...";
+    std::string text = "\"";
+    std::size_t at = 0;
+    for (std::size_t shown = 0; at < s.size() && shown < QUOTED_PREFIX; ++shown) {
+        const std::size_t length = Utf8CharLength(s, at);
+        if (length > 0) {
+            text.append(s, at, length);
+            at += length;
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(s[at++]));
+            text += code;
+        }
+    }
+    return text + (at < s.size() ? "\"..." : "\"");
 }
 
 // A character of a word in a message: itself where it is printable ASCII,

@@ -122,6 +122,35 @@ TEST(SimDesignFile, MessagesQuoteOnlyAShortPrefixOfABadWord) {
     }
 }
 
+// A message shows a word's characters as they are and a byte that is no
+// UTF-8 character as its code, and cuts it between characters.
+TEST(SimDesignFile, MessagesShowABadWordsBytesAsCodes) {
+    const std::string ws = "workspace 0 0 1000 1000\n";
+    const std::string x31(31, 'x');
+    const struct {
+        std::string word, quoted;
+    } cases[] = {
+        {"R\xC3\xA9", "\"R\xC3\xA9\""},                                  // UTF-8 "Ré"
+        {"R\xE9", "\"R\\xE9\""},                                         // Latin-1 "Ré"
+        {"R\xC3", "\"R\\xC3\""},                                         // cut short at the end
+        {"R\xC3R", "\"R\\xC3R\""},                                       // cut short
+        {"\xE0\x80\x80", "\"\\xE0\\x80\\x80\""},                         // overlong
+        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},                         // a surrogate
+        {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},                 // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},                       // U+1F600
+        {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\""},  // the last of 3 and 4 bytes
+        {x31 + "\xC3\xA9" + "yyy", "\"" + x31 + "\xC3\xA9\"..."},               // the 32nd character whole
+        {x31 + "\xE9" + "yyy", "\"" + x31 + "\\xE9\"..."},
+    };
+    for (const auto& c : cases) {
+        Design d;
+        ParseError error;
+        ASSERT_FALSE(ParseDesign(ws + c.word + " U1 1 1 fixed=0 selected=0\n", d, error));
+        EXPECT_EQ(error.message, "unknown keyword " + c.quoted + " (expected workspace, component, line, via or text)")
+            << c.quoted;
+    }
+}
+
 TEST(SimDesignFile, MovedItemIsRewrittenOthersKeepTheirText) {
     Design d = Parse(GOOD);
     ASSERT_EQ(MoveItem(d, 1, 0, 200), MoveStatus::Ok);
@@ -186,7 +215,7 @@ TEST(SimDesignFile, MalformedFilesNameTheLineAndWhy) {
         {ws + "via V1 1 1 fixed=0 selected=yes\n", 2, "expected selected=0 or selected=1"},
         {ws + "via R%1 1 1 fixed=0 selected=0\n", 2, "name \"R%1\" has the character '%'"},
         {ws + "via R\xC3\xA9 1 1 fixed=0 selected=0\n", 2, "name \"R\xC3\xA9\" has the byte 0xC3; names use"},
-        {ws + "via R\xE9 1 1 fixed=0 selected=0\n", 2, "name \"R\xE9\" has the byte 0xE9; names use"},
+        {ws + "via R\xE9 1 1 fixed=0 selected=0\n", 2, "name \"R\\xE9\" has the byte 0xE9; names use"},
         {ws + "via V1 1 1 fixed=0 selected=0\n\nvia V1 2 2 fixed=0 selected=0\n", 4,
          "duplicate name \"V1\" (first on line 2)"},
         {ws + "via V1 1001 0 fixed=0 selected=0\n", 2, "point (1001, 0) of \"V1\" lies outside the workspace"},
