@@ -4,14 +4,18 @@ end-to-end file it names.
 
 The document names GoogleTest cases as `binary: Suite.Test` or, where the
 suite table at its top gives the binary, as `Suite.Test`; end-to-end tests as
-`e2e_topic: test_name`, and further tests of the same file in the same cell
-as `test_name`. For each one:
+`e2e_topic: test_name`, other Python tests as `ctest_name: test_name`, and
+further tests of the same file in the same cell as `test_name`. For each one:
 
 - a GoogleTest case must be defined (TEST or TEST_F) in a source file under
   tests/, and its binary must be one that tests/ makes (vectrim_gtest or
   add_executable) with that file among its sources;
 - a suite named without its binary must be in the suite table;
-- an end-to-end test must be a method of tests/e2e/test_topic.py.
+- an end-to-end test must be a method of tests/e2e/test_topic.py;
+- another Python test must be a method of the file that the CTest test of
+  that name runs (an add_test of tests/ or fuzz/ whose command names a .py
+  file of its folder; a name made in a loop, NAME prefix_${var}, stands for
+  every name it can make).
 
   check_behaviour_tests.py [--root DIR] [--doc FILE]
 
@@ -26,11 +30,13 @@ import sys
 
 TOKEN = re.compile(r"`([^`]+)`")
 GTEST_NAME = re.compile(r"^(?:([a-z0-9_]+): )?([A-Z]\w*)\.([A-Z]\w*)$")
-E2E_NAME = re.compile(r"^(?:(e2e_[a-z0-9_]+): )?(test_\w+)$")
+PYTHON_NAME = re.compile(r"^(?:([a-z][a-z0-9_]*): )?(test_\w+)$")
 TEST_DEFINITION = re.compile(r"^\s*TEST(?:_F)?\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.MULTILINE)
 GTEST_BINARY = re.compile(r"vectrim_gtest\(\s*(\w+)\s+SOURCES\s+([^)]*?)(?:\s+LIBS\b[^)]*)?\)", re.DOTALL)
 EXECUTABLE = re.compile(r"add_executable\(\s*(\w+)\s+([^)]*)\)")
 SOURCE_FILE = re.compile(r"^[\w./-]+\.(?:cpp|h|rc)$")
+ADD_TEST = re.compile(r"add_test\(\s*NAME\s+([\w${}]+)\s+COMMAND\s+([^)]*)\)", re.DOTALL)
+PYTHON_FILE = re.compile(r"\$\{CMAKE_CURRENT_SOURCE_DIR\}/([\w./-]+\.py)\b")
 SUITE_ROW = re.compile(r"^\|\s*(`[A-Z][^|]*)\|\s*`([a-z0-9_]+)`", re.MULTILINE)
 
 
@@ -64,6 +70,24 @@ def gtest_binaries(root):
     return binaries
 
 
+def python_tests(root):
+    """[(pattern of CTest names, the Python file it runs, relative to root)],
+    for every add_test of tests/ and fuzz/ whose command names one."""
+    found = []
+    for top in ("tests", "fuzz"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            for name, command in ADD_TEST.findall(read(os.path.join(folder, "CMakeLists.txt"))):
+                script = PYTHON_FILE.search(command)
+                if script:
+                    pattern = "".join("[a-z0-9_]+" if part.startswith("${") else re.escape(part)
+                                      for part in re.split(r"(\$\{\w+\})", name))
+                    found.append((re.compile(pattern + "$"),
+                                  os.path.relpath(os.path.join(folder, script.group(1)), root)))
+    return found
+
+
 def suite_table(doc):
     """suite -> binary, from the document's table of suites."""
     table = {}
@@ -77,15 +101,16 @@ def missing_names(root, doc):
     definitions = test_definitions(root)
     binaries = gtest_binaries(root)
     suites = suite_table(doc)
+    scripts = python_tests(root)
     missing = []
     for line in doc.splitlines():
         if not line.startswith("|"):
             continue
         for cell in line.split("|"):
-            topic = None
+            test_file = None
             for token in TOKEN.findall(cell):
                 gtest = GTEST_NAME.match(token)
-                e2e = E2E_NAME.match(token)
+                python = PYTHON_NAME.match(token)
                 if gtest:
                     binary, suite, test = gtest.groups()
                     if binary is None:
@@ -100,15 +125,22 @@ def missing_names(root, doc):
                         missing.append(f"{token}: no test binary {binary} under tests/")
                     elif not files & binaries[binary]:
                         missing.append(f"{token}: defined in {', '.join(sorted(files))}, not a source of {binary}")
-                elif e2e:
-                    if e2e.group(1):
-                        topic = e2e.group(1)[len("e2e_"):]
-                    if topic is None:
+                elif python:
+                    ctest_name, test = python.groups()
+                    if ctest_name and ctest_name.startswith("e2e_"):
+                        test_file = os.path.join("tests", "e2e", f"test_{ctest_name[len('e2e_'):]}.py")
+                    elif ctest_name:
+                        test_file = next((path for pattern, path in scripts if pattern.match(ctest_name)), None)
+                        if test_file is None:
+                            missing.append(f"{token}: no CTest test {ctest_name} runs a Python file of tests/ "
+                                           "or fuzz/")
+                            continue
+                    if test_file is None:
                         continue  # a name of a function, not of a test
-                    path = os.path.join(root, "tests", "e2e", f"test_{topic}.py")
-                    method = re.compile(rf"^\s+def {re.escape(e2e.group(2))}\(self", re.MULTILINE)
+                    path = os.path.join(root, test_file)
+                    method = re.compile(rf"^\s+def {re.escape(test)}\(self", re.MULTILINE)
                     if not os.path.exists(path) or not method.search(read(path)):
-                        missing.append(f"{token}: no {e2e.group(2)} in tests/e2e/test_{topic}.py")
+                        missing.append(f"{token}: no {test} in {test_file}")
     return missing
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """check_behaviour_tests.py on a document that names tests which do not
-exist, or not in the binary it names (fixtures/missing.md), against this
+exist, or not in the binary or file it names (fixtures/missing.md), against this
 project's tests/: it names each one, and only those, and exits 1."""
 
 import os
@@ -26,6 +26,9 @@ EXPECTED = [
     "e2e_moves: test_no_such_move: no test_no_such_move in tests/e2e/test_moves.py",
     "test_no_such_either: no test_no_such_either in tests/e2e/test_moves.py",
     "e2e_no_such_topic: test_millimetres: no test_millimetres in tests/e2e/test_no_such_topic.py",
+    "script_fuzz: test_no_such_option: no test_no_such_option in tests/scripts/test_fuzz_script.py",
+    "sim_core_tests: test_anything: no CTest test sim_core_tests runs a Python file of tests/ or fuzz/",
+    "no_such_script_test: test_help: no CTest test no_such_script_test runs a Python file of tests/ or fuzz/",
 ]
 
 
