@@ -3,10 +3,10 @@
 # picture of the screen:  screenshot.sh OUT.png SECONDS PROGRAM.exe [ARGS...]
 # After SECONDS the screen is saved and the session ends, the program with it.
 # Set CROP="X Y W H" to save a part only.
-# The picture is saved to a new file beside OUT.png, which replaces OUT.png
+# The picture is saved into a new folder beside OUT.png, and replaces OUT.png
 # (keeping its permissions; a symbolic link is followed) only once it is
 # whole: when the picture cannot be taken, or the script is interrupted,
-# OUT.png stays as it was and the new file goes. An OUT.png that is the
+# OUT.png stays as it was and the new folder goes. An OUT.png that is the
 # program or a file among its arguments (by any path or hard link) is
 # refused (exit 2).
 set -uo pipefail
@@ -20,7 +20,7 @@ out="$(realpath -m "$1")"
 seconds="$2"
 shift 2
 for arg in "$@"; do
-  if [ -e "$out" ] && [ "$arg" -ef "$out" ]; then
+  if [ "$arg" -ef "$out" ]; then
     echo "screenshot: the output $named is $arg, which the program takes; save the picture into another file" >&2
     exit 2
   fi
@@ -29,14 +29,12 @@ done
 partial=""
 # shellcheck source=steps.sh
 . "$here/steps.sh"
-on_exit 'steps_end; [ -z "$partial" ] || rm -f "$partial"'
-# Made first, so that the session reaches it wherever it is.
-partial="$(mktemp "$(dirname "$out")/.$(basename "$out").XXXXXX")" || exit 1
-if [ -e "$out" ]; then
-  chmod --reference="$out" "$partial"
-else
-  chmod "$(printf '%04o' $((0666 & ~$(umask))))" "$partial"
-fi
+on_exit 'steps_end; [ -z "$partial" ] || rm -rf "$partial"'
+# Made first, so that the session reaches it wherever it is: a folder, since
+# a file alone of the caller's /tmp is reachable in the session as itself,
+# which can be written but not renamed over.
+partial="$(mktemp -d "$(dirname "$out")/.$(basename "$out").XXXXXX")" || exit 1
+picture="$partial/$(basename "$out")"
 status=0
 # shellcheck disable=SC2016
 step "$here/wine-session.sh" bash -c '
@@ -44,8 +42,10 @@ step "$here/wine-session.sh" bash -c '
   shift 3
   wine "$@" >/dev/null 2>&1 &
   sleep "$seconds"
-  "$shot" "$out" ${CROP:-}' screenshot "$here/xshot.py" "$partial" "$seconds" "$@" || status=$?
-if [ "$status" = 0 ] && [ -s "$partial" ] && mv -f "$partial" "$out"; then
+  "$shot" "$out" ${CROP:-}' screenshot "$here/xshot.py" "$picture" "$seconds" "$@" || status=$?
+if [ "$status" = 0 ] && [ -s "$picture" ] && { [ ! -e "$out" ] || chmod --reference="$out" "$picture"; } \
+  && mv -f "$picture" "$out"; then
+  rm -rf "$partial"
   partial=""
   exit 0
 fi

@@ -76,6 +76,21 @@ class ScreenshotTest(unittest.TestCase):
                 self.assertEqual(self.read(self.out), OLD)
                 self.assertEqual(os.listdir(self.folder), ["shot.png"])
 
+    def test_an_output_in_tmp_itself(self):
+        # The caller's /tmp is not the session's: a file named there alone is
+        # reachable in the session as itself, which cannot be renamed over.
+        out = "/tmp/vectrim-screenshot-test-%d.png" % os.getpid()
+        self.addCleanup(lambda: os.path.exists(out) and os.remove(out))
+        with open(out, "wb") as f:
+            f.write(OLD)
+        os.chmod(out, 0o640)
+        done = self.shot(out, "0", "cmd", "/c", "exit", crop="0 0 64 32")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(self.read(out).startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o640, "the old file's permissions")
+        self.assertEqual([name for name in os.listdir("/tmp") if os.path.basename(out) in name],
+                         [os.path.basename(out)])
+
     def test_an_output_the_program_takes_is_refused(self):
         program = os.path.join(self.folder, "program.exe")
         shutil.copyfile(shutil.which("sh"), program)
