@@ -22,15 +22,11 @@ usage: scripts/run.sh   set up, build, and run Vectrim under Wine on a sample bo
 It takes no arguments; the environment variables it reads are in README.md.
 EOF
 }
-case "${1-}" in
-  "") [ "$#" = 0 ] || { usage >&2; exit 2; } ;;
-  -h | --help) [ "$#" = 1 ] || { usage >&2; exit 2; }; usage; exit 0 ;;
-  *) echo "run: unknown argument: $1" >&2; usage >&2; exit 2 ;;
-esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$root/out"
 # shellcheck source=steps.sh
 . "$root/scripts/steps.sh"
+steps_no_arguments run "$@"
+out="$root/out"
 
 # One run at a time in the clone (a second one waits for it).
 steps_lock_build "$root/build"

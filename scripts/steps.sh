@@ -12,6 +12,11 @@
 # asking for a password) runs as a plain command instead.
 #   steps_lock_build FOLDER  holds the build folder FOLDER until the script
 #                            ends (see below).
+#   steps_no_arguments NAME [ARGS...]  for a script that takes no arguments
+#                            (its ARGS): -h or --help prints its usage (the
+#                            script's function usage) and exits 0; any other
+#                            argument is refused with it on standard error,
+#                            exit 2.
 
 # shellcheck source=on-exit.sh
 . "$(dirname "${BASH_SOURCE[0]}")/on-exit.sh"
@@ -29,6 +34,16 @@ step() {
   wait "$pid" || status=$?
   steps_forget "$pid"
   return "$status"
+}
+
+steps_no_arguments() {
+  local name="$1"
+  shift
+  case "${1-}" in
+    "") [ "$#" = 0 ] || { usage >&2; exit 2; } ;;
+    -h | --help) [ "$#" = 1 ] || { usage >&2; exit 2; }; usage; exit 0 ;;
+    *) echo "$name: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+  esac
 }
 
 steps_forget() {

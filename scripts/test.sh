@@ -18,12 +18,10 @@ usage: scripts/test.sh   set up, build, and run every test (see README.md, "Quic
 It takes no arguments; the environment variables it reads are in README.md.
 EOF
 }
-case "${1-}" in
-  "") [ "$#" = 0 ] || { usage >&2; exit 2; } ;;
-  -h | --help) [ "$#" = 1 ] || { usage >&2; exit 2; }; usage; exit 0 ;;
-  *) echo "test: unknown argument: $1" >&2; usage >&2; exit 2 ;;
-esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=steps.sh
+. "$root/scripts/steps.sh"
+steps_no_arguments test "$@"
 # VECTRIM_JOBS caps the parallel jobs of each step (default: one per
 # processor; the Windows tests one more, see below).
 processors="$(nproc 2>/dev/null || echo 2)"
@@ -31,8 +29,6 @@ jobs="${VECTRIM_JOBS:-$processors}"
 # A Windows test waits on what the program shows for about two thirds of its
 # time, a processor idle then: one job more than processors keeps them busy.
 windows_jobs="${VECTRIM_JOBS:-$((processors + 1))}"
-# shellcheck source=steps.sh
-. "$root/scripts/steps.sh"
 
 # One run at a time in the clone (a second one waits for it).
 steps_lock_build "$root/build"
