@@ -104,16 +104,6 @@ with_caller_signals() {
   done
   exec env ${default:+"--default-signal=${default#,}"} ${ignore:+"--ignore-signal=${ignore#,}"} "$@"
 }
-# The signal that interrupted this process, in $interrupted: on_exit's traps
-# (on-exit.sh), which end the script with 128 + its number, noting its name.
-note_interrupts() {
-  local signal
-  for signal in HUP INT TERM; do
-    # shellcheck disable=SC2064
-    trap "interrupted=$signal; exit $((128 + $(kill -l "$signal")))" "$signal"
-  done
-}
-
 # The entries of the caller's /tmp that a session keeps reachable, each name
 # followed by '/': the first entry below /tmp of every path that the working
 # folder, the clone, the arguments (the template's path and the command's
@@ -365,7 +355,6 @@ session_top() {
     setpriv --pdeathsig KILL unshare "${ns[@]}" -- "$BASH" "$here/wine-session.sh" "$@" <&0 &
   session=$!
   on_exit session_end
-  note_interrupts
   wait "$session"
   status=$?
   session=""
@@ -383,7 +372,7 @@ session_end() {
   first=""
   # One line without a line end: read fails at its end, having read it.
   read -r first _ <"/proc/$session/task/$session/children" 2>/dev/null || :
-  if [ -n "$first" ] && kill -s "${interrupted:-TERM}" "$first" 2>/dev/null; then
+  if [ -n "$first" ] && kill -s "${on_exit_signal:-TERM}" "$first" 2>/dev/null; then
     while [ "$tenths" -gt 0 ] && [ -e "/proc/$first" ]; do
       sleep 0.1
       tenths=$((tenths - 1))
@@ -396,7 +385,7 @@ session_end() {
 # interrupted; then Wine, which saves a prefix of the caller's; then what the
 # session made.
 plain_end() {
-  end_command "${interrupted:-}"
+  end_command "$on_exit_signal"
   stop_wine
   [ -z "$own_prefix" ] || rm -rf "$own_prefix"
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
@@ -406,7 +395,6 @@ session_plain() {
   kind="a plain session (no namespaces can be made here)"
   echo "wine-session: no namespaces can be made here; a session that is killed may leave its processes running" >&2
   on_exit plain_end
-  note_interrupts
   [ -n "${DISPLAY:-}" ] || start_xvfb
   [ -z "$template" ] || make_prefix plain
   run_command "$@"
@@ -439,7 +427,7 @@ case "${1-}" in
   -*) echo "wine-session: unknown option $1" >&2; usage >&2; exit 2 ;;
 esac
 [ "$check" = 1 ] || [ $# -ge 1 ] || { usage >&2; exit 2; }
-own_prefix="" xvfb_pid="" template="" layers="" session="" bound=() command_pid="" interrupted=""
+own_prefix="" xvfb_pid="" template="" layers="" session="" bound=() command_pid=""
 outer_server="" outer_folder=""
 
 [ "${VECTRIM_SESSION_INSIDE:-}" != 1 ] || session_inside "$@"
