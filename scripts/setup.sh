@@ -7,10 +7,9 @@ set -euo pipefail
 need_cmds=(cmake g++ make i686-w64-mingw32-g++-posix i686-w64-mingw32-windres Xvfb xdotool xdpyinfo zip python3 rsvg-convert gcovr)
 need_files=(/usr/src/googletest/CMakeLists.txt /usr/include/benchmark/benchmark.h)
 
-missing=0
 # What is missing, named where setup cannot install it.
 lacking=()
-lack() { missing=1; lacking+=("$1"); }
+lack() { lacking+=("$1"); }
 for c in "${need_cmds[@]}"; do command -v "$c" >/dev/null 2>&1 || lack "$c"; done
 for f in "${need_files[@]}"; do [ -e "$f" ] || lack "$f"; done
 # 32-bit Wine: the loader for i386 programs
@@ -38,7 +37,7 @@ llvm_tools_present() {
 }
 llvm_tools_present || lack "llvm-cov and llvm-profdata beside clang"
 
-if [ "$missing" = 0 ]; then
+if [ "${#lacking[@]}" = 0 ]; then
   exit 0
 fi
 
@@ -50,19 +49,18 @@ unprivileged=0
 to_install=()
 add_architecture=0
 as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+# apt_install PACKAGE...  installs them; without root or sudo, gathers those
+# not installed yet.
+apt_install() {
   local p
   if [ "$unprivileged" = 1 ]; then
-    case "$*" in
-      "dpkg --add-architecture i386") add_architecture=1 ;;
-      *" apt-get install "*)
-        for p in "$@"; do
-          case "$p" in env | DEBIAN_FRONTEND=* | apt-get | install | -*) ;;
-            *) [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || to_install+=("$p") ;;
-          esac
-        done ;;
-    esac
-  elif [ "$(id -u)" = 0 ]; then "$@"
-  else sudo "$@"
+    for p in "$@"; do
+      [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || to_install+=("$p")
+    done
+  else
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
   fi
 }
 # The major version of clang, installed or (without root or sudo) the one
@@ -75,10 +73,10 @@ clang_major() {
 
 export DEBIAN_FRONTEND=noninteractive
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  as_root dpkg --add-architecture i386
+  if [ "$unprivileged" = 1 ]; then add_architecture=1; else as_root dpkg --add-architecture i386; fi
 fi
-as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+[ "$unprivileged" = 1 ] || as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+apt_install \
   cmake g++ make ca-certificates \
   googletest libbenchmark-dev \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 \
@@ -92,7 +90,7 @@ if ! clang_runtimes_present; then
   clang_major="$(clang_major)"
   for p in "libclang-rt-$clang_major-dev" libclang-rt-dev; do
     if apt-cache show "$p" >/dev/null 2>&1; then
-      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$p"
+      apt_install "$p"
       break
     fi
   done
@@ -101,7 +99,7 @@ fi
 # The coverage tools come in llvm-14 on Debian 12, llvm-19 on Debian 13.
 if ! llvm_tools_present; then
   clang_major="$(clang_major)"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "llvm-$clang_major"
+  apt_install "llvm-$clang_major"
   [ "$unprivileged" = 1 ] || llvm_tools_present || { echo "setup: no llvm-cov and llvm-profdata beside clang $clang_major" >&2; exit 1; }
 fi
 
@@ -109,7 +107,7 @@ if [ "$unprivileged" = 1 ]; then
   install="apt-get update && apt-get install --no-install-recommends ${to_install[*]}"
   [ "$add_architecture" = 0 ] || install="dpkg --add-architecture i386 && $install"
   {
-    [ "${#lacking[@]}" = 0 ] || echo "setup: missing: $(printf '%s, ' "${lacking[@]}" | sed 's/, $//')"
+    echo "setup: missing: $(printf '%s, ' "${lacking[@]}" | sed 's/, $//')"
     if [ "${#to_install[@]}" = 0 ]; then
       echo "setup: no package that is not installed brings them; installing packages needs root or sudo"
     else
