@@ -72,7 +72,6 @@ stage() {
 place() {
   local name
   for name in "$@"; do
-    mkdir -p "$(dirname "$reports/$name")"
     mv -T "$staging/$name" "$reports/$name"
   done
   rm -rf "$staging"
@@ -172,7 +171,7 @@ native() {
   local objects=() binary
   while IFS= read -r binary; do
     objects+=(-object "$binary")
-  done < <(find "$native_build" \( -path "$native_build/CMakeFiles" -o -path "$reports/windows" \) -prune \
+  done < <(find "$native_build" -path "$native_build/CMakeFiles" -prune \
              -o -type f -perm -u+x \( -name '*_tests' -o -name 'fuzz_*' -o -name 'vectrim-design' \) -print | sort)
   # The clone's path taken literally, whatever characters it holds.
   local root_pattern ignore
