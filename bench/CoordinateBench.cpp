@@ -3,12 +3,12 @@
 // none of the grammar's rules, locale independence or range handling).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Alternately.h"
 #include "CoordinateUnits.h"
 
 namespace {
@@ -60,26 +60,20 @@ void BM_StrtodAndCast(benchmark::State& state) {
     ReportPerText(state);
 }
 
-// Both in the same iteration, alternating which goes first, so that drift of
-// the machine affects them alike; `ratio` is parse time over strtod time.
+// Both in the same iteration (TimeAlternately); `ratio` is parse time over
+// strtod time.
 void BM_ParseOverStrtod(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const std::vector<std::string>& texts = Texts();
-    double parseSeconds = 0.0;
-    double strtodSeconds = 0.0;
-    bool parseFirst = true;
-    for (auto _ : state) {
-        for (int round = 0; round < 2; ++round) {
-            const bool runParse = parseFirst == (round == 0);
-            const auto start = Clock::now();
-            for (const std::string& text : texts) {
-                benchmark::DoNotOptimize(runParse ? ParseAndConvert(text) : StrtodAndCast(text));
-            }
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            (runParse ? parseSeconds : strtodSeconds) += seconds;
-        }
-        parseFirst = !parseFirst;
-    }
+    const AlternateSeconds seconds = TimeAlternately(
+        state,
+        [&] {
+            for (const std::string& text : texts) benchmark::DoNotOptimize(ParseAndConvert(text));
+        },
+        [&] {
+            for (const std::string& text : texts) benchmark::DoNotOptimize(StrtodAndCast(text));
+        });
+    const double parseSeconds = seconds.first;
+    const double strtodSeconds = seconds.second;
     const double perText = static_cast<double>(state.iterations()) * static_cast<double>(texts.size());
     state.counters["parse_ns_per_text"] = parseSeconds * 1e9 / perText;
     state.counters["strtod_ns_per_text"] = strtodSeconds * 1e9 / perText;

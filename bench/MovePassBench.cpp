@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "Alternately.h"
 #include "CoordinateUnits.h"
 #include "DbxAbi.h"
 #include "DbxBridge.h"
@@ -168,10 +168,9 @@ void BM_BareWalk(benchmark::State& state) {
     ReportPerItem(state, items, g_allocations.load() - before);
 }
 
-// Both in the same iteration, alternating which goes first, so that drift of
-// the machine affects them alike; `ratio` is pass time over bare time.
+// Both in the same iteration (TimeAlternately); `ratio` is pass time over
+// bare time.
 void BM_PassOverBare(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const int64_t items = state.range(0);
     NoOpSelectionBridge noOp(items);
     DbxBridge& bridge = *Opaque(noOp);
@@ -181,25 +180,18 @@ void BM_PassOverBare(benchmark::State& state) {
     int32_t dy = 2626360;
     benchmark::DoNotOptimize(dx);
     benchmark::DoNotOptimize(dy);
-    double passSeconds = 0.0;
-    double bareSeconds = 0.0;
-    bool passFirst = true;
-    for (auto _ : state) {
-        for (int round = 0; round < 2; ++round) {
-            const bool runPass = passFirst == (round == 0);
-            const auto start = Clock::now();
-            if (runPass) {
-                MoveMessage message = RunMovePass(request, context, bridge);
-                benchmark::DoNotOptimize(message);
-            } else {
-                BareWalk(bridge, context, dx, dy);
-                benchmark::ClobberMemory();
-            }
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            (runPass ? passSeconds : bareSeconds) += seconds;
-        }
-        passFirst = !passFirst;
-    }
+    const AlternateSeconds seconds = TimeAlternately(
+        state,
+        [&] {
+            MoveMessage message = RunMovePass(request, context, bridge);
+            benchmark::DoNotOptimize(message);
+        },
+        [&] {
+            BareWalk(bridge, context, dx, dy);
+            benchmark::ClobberMemory();
+        });
+    const double passSeconds = seconds.first;
+    const double bareSeconds = seconds.second;
     const double perItem = static_cast<double>(state.iterations()) * static_cast<double>(items);
     state.counters["pass_ns_per_item"] = passSeconds * 1e9 / perItem;
     state.counters["bare_ns_per_item"] = bareSeconds * 1e9 / perItem;

@@ -6,10 +6,10 @@
 // item would grow with it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "Alternately.h"
 #include "SimDesign.h"
 #include "SimDiff.h"
 
@@ -58,26 +58,16 @@ std::size_t Diff(const std::string& beforeText, const std::string& afterText) {
     return vsim::DiffDesigns(before, after).report.size();
 }
 
-// Both in the same iteration, alternating which goes first, so that drift of
-// the machine affects them alike.
+// Both in the same iteration (TimeAlternately).
 void BM_DiffOverCheck(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const int64_t items = state.range(0);
     const std::string before = DesignText(items, false);
     const std::string after = DesignText(items, true);
-    double diffSeconds = 0.0;
-    double checkSeconds = 0.0;
-    bool diffFirst = true;
-    for (auto _ : state) {
-        for (int round = 0; round < 2; ++round) {
-            const bool runDiff = diffFirst == (round == 0);
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize(runDiff ? Diff(before, after) : Check(after));
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            (runDiff ? diffSeconds : checkSeconds) += seconds;
-        }
-        diffFirst = !diffFirst;
-    }
+    const AlternateSeconds seconds = TimeAlternately(
+        state, [&] { benchmark::DoNotOptimize(Diff(before, after)); },
+        [&] { benchmark::DoNotOptimize(Check(after)); });
+    const double diffSeconds = seconds.first;
+    const double checkSeconds = seconds.second;
     const double iterations = static_cast<double>(state.iterations());
     state.counters["diff_s"] = diffSeconds / iterations;
     state.counters["check_s"] = checkSeconds / iterations;
