@@ -55,11 +55,7 @@ public:
         std::memset(&item, f.fill, sizeof item);
         f.itemType = item.itemType = Kind();
         f.fixed = Fixed();
-        if (const DbxItemPart* part = DbxPartOf(f.itemType)) {
-            DbxSetPartFixed(item, *part, f.fixed);
-        } else {
-            for (const DbxItemPart& each : DBX_ITEM_PARTS) DbxSetPartFixed(item, each, f.fixed);
-        }
+        RecordingBridge::WriteFixed(item, f.fixed);
         fetched.push_back(f);
         id = static_cast<uint32_t>(fetched.size());
         return 0;

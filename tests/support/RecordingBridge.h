@@ -44,6 +44,16 @@ public:
     static constexpr uint8_t FILL_BYTE = 0xA5;
     static constexpr int32_t ITEM_TEXT = 7;  // a kind the pass has no part call for
 
+    // Writes a stand-in record's isFixed as the scripts do: into the part of
+    // the record's kind, or into every part for a kind without one.
+    static void WriteFixed(DbxItem& item, int32_t fixed) {
+        if (const DbxItemPart* part = DbxPartOf(item.itemType)) {
+            DbxSetPartFixed(item, *part, fixed);
+        } else {
+            for (const DbxItemPart& each : DBX_ITEM_PARTS) DbxSetPartFixed(item, each, fixed);
+        }
+    }
+
     // Where the answers come from.
     class Script {
     public:
@@ -209,12 +219,7 @@ private:
             const Item& listed = bridge_.selection[next_++];
             std::memset(&item, FILL_BYTE, sizeof item);
             item.itemType = listed.itemType;
-            const int32_t fixed = listed.isFixed ? 1 : 0;
-            if (const DbxItemPart* part = DbxPartOf(listed.itemType)) {
-                DbxSetPartFixed(item, *part, fixed);
-            } else {
-                for (const DbxItemPart& each : DBX_ITEM_PARTS) DbxSetPartFixed(item, each, fixed);
-            }
+            WriteFixed(item, listed.isFixed ? 1 : 0);
             id = listed.id;
             return 0;
         }
