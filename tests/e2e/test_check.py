@@ -11,7 +11,6 @@ import select
 import shutil
 import struct
 import subprocess
-import tempfile
 import termios
 import time
 from unittest import mock
@@ -39,22 +38,6 @@ def own_lines(out, paths):
     """The lines of the tool's own text: all but those that show one of the
     paths (a path stands on a line of its own, unbroken)."""
     return [line for line in out.split("\n") if not any(p.lower() in line.lower() for p in paths)]
-
-
-def run_tool(folder, *args, cwd=None, env=None):
-    """vectrim-check.exe copied into folder, run there (or in cwd) with its
-    output to files; returns (exit code, output, error output), as bytes
-    with CR LF line ends. Files, not pipes: the Wine processes that the
-    first program of a session starts keep its standard error open, and a
-    pipe would not end before they do."""
-    tool = os.path.join(folder, "vectrim-check.exe")
-    shutil.copyfile(e2e.check_tool_path(), tool)
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        status = subprocess.run(e2e.wine_command() + [tool] + list(args), cwd=cwd or folder, env=env,
-                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60).returncode
-        out.seek(0)
-        err.seek(0)
-        return status, out.read(), err.read()
 
 
 def run_tool_in_terminal(folder, env):
@@ -195,7 +178,7 @@ class CheckToolTest(e2e.VectrimTestCase):
         # the library: the current folder is listed as "Z:\", not "Z:"
         # (the current folder of drive Z).
         bare = self.new_folder()
-        status, out, _ = run_tool(bare, cwd="/")
+        status, out, _ = e2e.run_check_tool(bare, cwd="/")
         out = out.decode("latin-1").replace("\r\n", "\n")
         self.assertEqual(status, 2, out)
         self.assertIn("\n  Z:\\\n", out)
@@ -250,7 +233,7 @@ class CheckToolTest(e2e.VectrimTestCase):
         usage = None
         for argument in ("/?", "--help"):
             with self.subTest(argument):
-                status, out, err = run_tool(folder, argument, env=env)
+                status, out, err = e2e.run_check_tool(folder, argument, env=env)
                 self.assertEqual(status, 0, out)
                 text = out.decode("latin-1").replace("\r\n", "\n")
                 self.assertTrue(text.startswith("Usage: vectrim-check [/?]\n"), text)
@@ -260,7 +243,7 @@ class CheckToolTest(e2e.VectrimTestCase):
                 usage = text
         for arguments, unknown in ((["foo"], "foo"), (["/?", "foo"], "foo"), (["-x"], "-x")):
             with self.subTest(arguments):
-                status, out, err = run_tool(folder, *arguments, env=env)
+                status, out, err = e2e.run_check_tool(folder, *arguments, env=env)
                 self.assertEqual(status, 2, err)
                 self.assertEqual(out, b"")
                 self.assertEqual(err.decode("latin-1").replace("\r\n", "\n"),
@@ -292,7 +275,7 @@ class CheckToolTest(e2e.VectrimTestCase):
             status, out = e2e.run_check(bare)
         self.assertEqual(status, 2, out)
         self.assertIn("\n  %s\n" % ansi.decode("latin-1"), out)
-        status, out, _ = run_tool(bare, env=env)
+        status, out, _ = e2e.run_check_tool(bare, env=env)
         self.assertEqual(status, 2, out)
         self.assertIn(b"\r\n  " + ansi + b"\r\n", out)
         self.assertNotIn(here.encode("utf-8"), out)

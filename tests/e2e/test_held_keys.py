@@ -67,10 +67,7 @@ class HeldKeyTest(e2e.VectrimTestCase):
         # The press closes the About box; the repeats that follow reach the
         # main dialog, where they press nothing.
         run, before = self.lines_by_10_mil()
-        e2e.key("alt+space")
-        time.sleep(0.4)
-        e2e.key("Up", "Return")
-        self.assertIsNotNone(self.probe.wait_window("About Vectrim", 10000), "the About box opens")
+        self.assertIsNotNone(run.open_about(), "the About box opens")
         hold("Return")
         self.assertTrue(self.probe.wait_gone("About Vectrim", 10000))
         # A Move by a click: it runs after whatever the held key left queued.

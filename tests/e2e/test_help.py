@@ -81,10 +81,7 @@ class HelpTest(e2e.VectrimTestCase):
 
         # The About box, from the system menu; F1 there, then Enter closes it.
         run.focus()
-        e2e.key("alt+space")
-        time.sleep(0.4)
-        e2e.key("Up", "Return")
-        about = self.probe.wait_window("About Vectrim", 10000)
+        about = run.open_about()
         self.assertIsNotNone(about, "the About box opens from the system menu")
         e2e.key("F1")
         self.answer_help(run)

@@ -5,8 +5,6 @@ closed the design; a coordinate field that takes no more than it shows."""
 
 import os
 import re
-import shutil
-import subprocess
 
 import vectrim_e2e as e2e
 from vectrim_e2e import CONNECTION_CAPTION, CONNECTION_TEXT, IDC_FROM_X
@@ -29,19 +27,11 @@ def readme():
 
 class ReadmeTest(e2e.VectrimTestCase):
 
-    def run_tool(self, folder, *args):
-        tool = os.path.join(folder, "vectrim-check.exe")
-        shutil.copyfile(e2e.check_tool_path(), tool)
-        with open(os.path.join(folder, "out.txt"), "w+b") as out:
-            status = subprocess.run(e2e.wine_command() + [tool] + list(args), cwd=folder, stdin=subprocess.DEVNULL,
-                                    stdout=out, stderr=subprocess.DEVNULL, timeout=60).returncode
-            out.seek(0)
-            return status, out.read().decode("latin-1").replace("\r\n", "\n")
-
     def test_exit_codes_are_the_tools(self):
         # The README lists the codes as the tool's usage text does.
         listed = exit_codes(readme())
-        status, usage = self.run_tool(self.new_folder(), "/?")
+        status, usage, _ = e2e.run_check_tool(self.new_folder(), "/?")
+        usage = usage.decode("latin-1").replace("\r\n", "\n")
         self.assertEqual(status, 0, usage)
         self.assertEqual(listed, exit_codes(usage), usage)
         self.assertEqual(sorted(listed.values()), [0, 1, 2, 3], listed)
@@ -60,7 +50,7 @@ class ReadmeTest(e2e.VectrimTestCase):
         self.assertEqual(status, code("no design could be attached"), out)
         status, out = e2e.run_check(self.new_folder())
         self.assertEqual(status, code("not found or could not be loaded"), out)
-        status, _ = self.run_tool(self.new_folder(), "foo")
+        status, _, _ = e2e.run_check_tool(self.new_folder(), "foo")
         self.assertEqual(status, code("unknown argument"))
         lacking = self.vectrim(dll=e2e.host_variant("no-TMoveLine"))
         status, out = e2e.run_check(lacking.folder, design=lacking.design)

@@ -1,8 +1,6 @@
 """Start-up and closing of Vectrim.exe: the dialog's first state, the About
 box, the connection error at start, and the ways a user closes the dialog."""
 
-import time
-
 import vectrim_e2e as e2e
 from vectrim_e2e import (IDC_ALL_ITEMS, IDC_COMPONENTS, IDC_LINES_WIRES, IDC_MILS, IDC_MM,
                          IDC_VIAS, COORDINATE_EDITS, CONNECTION_CAPTION, CONNECTION_TEXT, TEXT_LIMIT)
@@ -37,10 +35,7 @@ class StartupTest(e2e.VectrimTestCase):
 
         # The system menu (Alt+Space) ends with "About Vectrim": Up from the
         # first entry wraps round to it.
-        e2e.key("alt+space")
-        time.sleep(0.4)
-        e2e.key("Up", "Return")
-        about = self.probe.wait_window("About Vectrim", 10000)
+        about = run.open_about()
         self.assertIsNotNone(about, "the About box opens from the system menu")
         self.assertEqual(about["owner"], dlg["hwnd"])
         # Centred over the main dialog.

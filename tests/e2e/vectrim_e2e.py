@@ -480,6 +480,14 @@ class Vectrim:
         wait_until(lambda: self.dialog()["active"], 10, interval=0.02,
                    what="the dialog to be the active window")
 
+    def open_about(self):
+        """Opens the About box from the system menu (Alt+Space, then Up to
+        its last entry); returns the box, or None when it does not open."""
+        key("alt+space")
+        time.sleep(0.4)
+        key("Up", "Return")
+        return self.probe.wait_window("About Vectrim", 10000)
+
     def click_control(self, control_id):
         click_at(*centre(self.control(control_id)["rect"]))
         time.sleep(0.3)
@@ -723,6 +731,22 @@ def run_check(folder, design=None, journal=None):
     done = subprocess.run(wine_command() + ["vectrim-check.exe"], cwd=folder, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True, encoding="latin-1", timeout=60)
     return done.returncode, done.stdout.replace("\r\n", "\n")
+
+
+def run_check_tool(folder, *args, cwd=None, env=None):
+    """vectrim-check.exe copied into folder, run there (or in cwd) with its
+    output to files; returns (exit code, output, error output), as bytes
+    with CR LF line ends. Files, not pipes: the Wine processes that the
+    first program of a session starts keep its standard error open, and a
+    pipe would not end before they do."""
+    tool = os.path.join(folder, "vectrim-check.exe")
+    shutil.copyfile(check_tool_path(), tool)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run(wine_command() + [tool] + list(args), cwd=cwd or folder, env=env,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60).returncode
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
 
 
 # ------------------------------------------------------------- design tool

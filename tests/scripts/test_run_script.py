@@ -47,7 +47,6 @@ class RunScriptTest(unittest.TestCase):
         for name in ("tests", "sim"):
             os.symlink(os.path.join(ROOT, name), os.path.join(self.clone, name))
         self.out = os.path.join(self.clone, "out")
-        self.display = self.start_display()
 
     def start_display(self):
         read, write = os.pipe()
@@ -71,6 +70,7 @@ class RunScriptTest(unittest.TestCase):
             server.wait(timeout=30)
 
     def start_run(self):
+        self.display = self.start_display()
         env = dict(os.environ, DISPLAY=self.display)
         env.pop("WINEPREFIX", None)
         self.log = os.path.join(self.clone, "run.log")

@@ -40,6 +40,18 @@ def wait_for(condition, limit=20):
         raise AssertionError("still waiting after %d s" % limit)
 
 
+def wait_for_pids(test, files):
+    """The pids the steps write into FILES, once each file holds one; the
+    test ends those processes if they are still running at its end."""
+    wait_for(lambda: all(os.path.exists(f) and os.path.getsize(f) for f in files))
+    pids = []
+    for f in files:
+        with open(f) as pid:
+            pids.append(int(pid.read()))
+    test.started += pids
+    return pids
+
+
 # The scripts the tests run: when the run is interrupted each one still
 # running gets TERM, which ends its steps.
 _scripts = []
@@ -121,12 +133,7 @@ class StepsTest(unittest.TestCase):
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                           start_new_session=True)
                 _scripts.append(script)
-                wait_for(lambda: all(os.path.exists(p) and os.path.getsize(p) for p in pids))
-                children = []
-                for p in pids:
-                    with open(p) as f:
-                        children.append(int(f.read()))
-                self.started += children
+                children = wait_for_pids(self, pids)
                 os.kill(script.pid, number)
                 _, err = script.communicate(timeout=60)
                 self.assertEqual(script.returncode, status)
@@ -289,12 +296,7 @@ class TestScriptTest(unittest.TestCase):
                                            start_new_session=True)
                     _scripts.append(run)
                     files = [self.log + ".%s.pid" % step for step in holding]
-                    wait_for(lambda: all(os.path.exists(f) and os.path.getsize(f) for f in files))
-                    pids = []
-                    for f in files:
-                        with open(f) as pid:
-                            pids.append(int(pid.read()))
-                    self.started += pids
+                    pids = wait_for_pids(self, files)
                     if to_group:
                         os.killpg(run.pid, number)
                     else:

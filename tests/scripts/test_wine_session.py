@@ -63,13 +63,20 @@ GO_AFTER_NS = ('readlink /proc/self/ns/pid >"$1/$2.new"; mv "$1/$2.new" "$1/$2";
                'while [ ! -e "$1/go" ]; do sleep 0.05; done; ')
 
 
+def wait_for_file(test, path, proc, seconds=180, failure="the command did not start: "):
+    """Waits for the file PATH that the command of PROC makes once it has
+    started; if PROC ends first, or SECONDS pass, kills it and fails the test
+    with FAILURE and its error output."""
+    if not wait_until(lambda: os.path.exists(path) or proc.poll() is not None, seconds) \
+            or not os.path.exists(path):
+        proc.kill()
+        test.fail(failure + proc.communicate()[1])
+
+
 def wait_for_namespace(test, path, session, go=True):
     """The namespace a session notes in PATH, held open; then the session
     goes on (at once, or when the test creates the go file itself)."""
-    if not wait_until(lambda: os.path.exists(path) or session.poll() is not None, 180) \
-            or not os.path.exists(path):
-        session.kill()
-        test.fail("the session did not start:\n" + session.communicate()[1])
+    wait_for_file(test, path, session, failure="the session did not start:\n")
     with open(path) as f:
         namespace = f.read().strip()
     pin_namespace(test, namespace)
@@ -718,11 +725,7 @@ exec wine cmd.exe /c "ping -n 300 127.0.0.1" >/dev/null 2>&1
                 cases.append(("%s, %s" % (kind, name), r, value, callers, number, to_group, proc))
         for name, r, value, callers, number, to_group, proc in cases:
             with self.subTest(name):
-                ready = os.path.join(r, "ready")
-                if not wait_until(lambda: os.path.exists(ready) or proc.poll() is not None, 180) \
-                        or not os.path.exists(ready):
-                    proc.kill()
-                    self.fail("the command did not start: " + proc.communicate()[1])
+                wait_for_file(self, os.path.join(r, "ready"), proc)
                 (os.killpg if to_group else os.kill)(proc.pid, number)
                 _, errors = proc.communicate(timeout=120)
                 self.assertEqual(proc.returncode, 128 + number, errors)
@@ -784,11 +787,7 @@ while :; do sleep 0.1; done
                     cases.append(("%s, server in its %s, %s" % (kind, work, name), r, number, to_group, proc))
         for name, r, number, to_group, proc in cases:
             with self.subTest(name):
-                ready = os.path.join(r, "ready")
-                if not wait_until(lambda: os.path.exists(ready) or proc.poll() is not None, 60) \
-                        or not os.path.exists(ready):
-                    proc.kill()
-                    self.fail("the command did not start: " + proc.communicate()[1])
+                wait_for_file(self, os.path.join(r, "ready"), proc, 60)
                 if number:
                     (os.killpg if to_group else os.kill)(proc.pid, number)
                 _, errors = proc.communicate(timeout=120)
@@ -919,11 +918,7 @@ while :; do sleep 0.1; done
                 cases.append(("%s, %s" % (kind, name), r, number, to_group, how, proc))
         for name, r, number, to_group, how, proc in cases:
             with self.subTest(name):
-                started = os.path.join(r, "prefix")
-                if not wait_until(lambda: os.path.exists(started) or proc.poll() is not None, 180) \
-                        or not os.path.exists(started):
-                    proc.kill()
-                    self.fail("the command did not start: " + proc.communicate()[1])
+                wait_for_file(self, os.path.join(r, "prefix"), proc)
                 (os.killpg if to_group else os.kill)(proc.pid, number)
                 _, errors = proc.communicate(timeout=120)
                 self.assertEqual(proc.returncode, 128 + number, errors)
