@@ -830,6 +830,16 @@ def processes_naming(word):
     return found
 
 
+def kill_processes_naming(word):
+    """Ends what a failed case left running: a command whose arguments name
+    WORD, its folder."""
+    for pid in processes_naming(word):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 class CommandTest(unittest.TestCase):
     """How a session starts its command, in both kinds of session: its
     arguments, the signal dispositions the caller gave the session, its own
@@ -910,6 +920,7 @@ while :; do sleep 0.1; done
                     ("TERM to a command that ignores it: killed", signal.SIGTERM, False, "ignore")):
                 r = temporary_folder(prefix="vectrim-session-test.")
                 self.addCleanup(shutil.rmtree, r, True)
+                self.addCleanup(kill_processes_naming, r)
                 # A private prefix, a display named: no Xvfb.
                 env = session_env({"PATH": path, "DISPLAY": ":99"})
                 proc = start([SESSION, "sh", "-c", self.INTERRUPTED, "sh", r, how], env=env,
