@@ -166,7 +166,7 @@ int wmain(int argc, wchar_t** argv) {
     Dbx32Binding binding;
     LibraryFacts library;
     library.loaded = binding.IsLoaded();
-    library.path = library.loaded ? Utf8(WideModuleFileName(GetModuleHandleW(Wide(library.name).c_str()))) : std::string();
+    library.path = Utf8(binding.LibraryPath());
     library.loadError = binding.LoadError();
     if (!library.loaded) {
         library.searched = SearchFolders();

@@ -58,12 +58,12 @@ Dbx32Binding::~Dbx32Binding()
     }
 }
 
-std::string Dbx32Binding::LibraryPath() const
+std::wstring Dbx32Binding::LibraryPath() const
 {
     if (m_module == nullptr) {
-        return std::string();
+        return std::wstring();
     }
-    return ModuleFileName(m_module);
+    return WideModuleFileName(m_module);
 }
 
 int32_t Dbx32Binding::Call(DbxOperation operation, const uint32_t* arguments)

@@ -35,8 +35,9 @@ public:
 
     // The library was loaded (whether or not it has every operation).
     bool IsLoaded() const { return m_module != nullptr; }
-    // The full path of the loaded library; empty when none was loaded.
-    std::string LibraryPath() const;
+    // The full path of the loaded library, in the system's characters; empty
+    // when none was loaded.
+    std::wstring LibraryPath() const;
     // The system's error code from loading the library; 0 once it is loaded.
     uint32_t LoadError() const { return m_loadError; }
 

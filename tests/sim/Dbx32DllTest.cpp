@@ -463,7 +463,7 @@ TEST(Dbx32DllVariants, LibraryLackingAnOperationIsNotBound) {
     Dbx32Binding none((folder.File("absent") + "\\Dbx32.dll").c_str());
     EXPECT_FALSE(none.IsLoaded());
     EXPECT_NE(none.LoadError(), 0u);
-    EXPECT_EQ(none.LibraryPath(), "");
+    EXPECT_EQ(none.LibraryPath(), L"");
 }
 
 // While the binding loads the library, Windows shows no box of its own for a
