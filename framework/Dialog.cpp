@@ -261,21 +261,6 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
 
-bool IsKeyRepeat(const MSG& msg)
-{
-    switch (msg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_CHAR:
-    case WM_SYSCHAR:
-    case WM_DEADCHAR:
-    case WM_SYSDEADCHAR:
-        return (msg.lParam & (LPARAM{1} << 30)) != 0;
-    default:
-        return false;
-    }
-}
-
 LRESULT CDialog::HandleInitDialog()
 {
     RECT created = {};

@@ -5,13 +5,6 @@
 
 #include "Wnd.h"
 
-// Whether a keyboard message is the keyboard's repeat of a key held down: a
-// key-down or character message with the previous key state (bit 30 of
-// lParam) set. A key-down that starts a press has it clear. The bit is set
-// when the key is read from the keyboard, so a repeat still queued after the
-// key was released is told as one too.
-bool IsKeyRepeat(const MSG& msg);
-
 class CDialog : public CWnd {
 public:
     // The template's resource id; pParentWnd may be null (the dialog is then

@@ -13,7 +13,6 @@
 #include "Wnd.h"
 
 #include "DataExchange.h"
-#include "Dialog.h"
 #include "WaitCursor.h"
 #include "WinApp.h"
 
@@ -168,6 +167,21 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     } scope(m_bInDataExchange);
     DoDataExchange(&dx);
     return dx.Failed() ? FALSE : TRUE;
+}
+
+bool IsKeyRepeat(const MSG& msg)
+{
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        return (msg.lParam & (LPARAM{1} << 30)) != 0;
+    default:
+        return false;
+    }
 }
 
 namespace {

@@ -13,8 +13,15 @@ using CString = std::string;
 
 class CDataExchange;
 
+// Whether a keyboard message is the keyboard's repeat of a key held down: a
+// key-down or character message with the previous key state (bit 30 of
+// lParam) set. A key-down that starts a press has it clear. The bit is set
+// when the key is read from the keyboard, so a repeat still queued after the
+// key was released is told as one too.
+bool IsKeyRepeat(const MSG& msg);
+
 // The system's message box, in which a held key is one press: the keyboard's
-// repeats of a key held down (IsKeyRepeat, Dialog.h) press none of its
+// repeats of a key held down (IsKeyRepeat) press none of its
 // buttons. So a key held to press Move, whose pass ends with a message, does
 // not close that message unread with the repeats that follow the press, also
 // those still queued after the release; a new press answers it. A press
