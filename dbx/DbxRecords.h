@@ -106,12 +106,6 @@ inline uint8_t* DbxPartBytes(DbxItem& item, const DbxItemPart& part) {
     return reinterpret_cast<uint8_t*>(&item) + part.offset;
 }
 
-inline int32_t DbxPartFixed(const DbxItem& item, const DbxItemPart& part) {
-    int32_t fixed;
-    std::memcpy(&fixed, reinterpret_cast<const uint8_t*>(&item) + part.offset + part.fixedOffset, sizeof fixed);
-    return fixed;
-}
-
 inline void DbxSetPartFixed(DbxItem& item, const DbxItemPart& part, int32_t fixed) {
     std::memcpy(DbxPartBytes(item, part) + part.fixedOffset, &fixed, sizeof fixed);
 }
