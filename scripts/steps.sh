@@ -5,7 +5,8 @@
 #                            command's.
 # INT, TERM and HUP end the script with 128 + the signal's number, once the
 # steps that run have ended: each one's whole process group gets TERM, and
-# KILL what of it is still there after 10 s (a process that ignores TERM).
+# KILL what of it is still there after steps_grace seconds (a process that
+# ignores TERM).
 # A Wine session that a step started ends with its top process: the kernel
 # ends the rest (see wine-session.sh).
 # A step has no controlling terminal: what has to ask on the terminal (sudo
@@ -83,11 +84,17 @@ steps_wait_gone() {
   return 1
 }
 
+# What an interrupted step has to end before it is killed: enough for a Wine
+# session that it started, which gives its command 10 s to end and Wine 10 s
+# to save (wine-session.sh); a test killed before its sessions have ended
+# leaves its folders.
+steps_grace=30
+
 steps_end() {
   [ "${#steps_running[@]}" -gt 0 ] || return 0
   echo "stopping: ending the steps that run" >&2
   steps_signal TERM
-  steps_wait_gone 10 && return 0
+  steps_wait_gone "$steps_grace" && return 0
   steps_signal KILL
   steps_wait_gone 10 || echo "stopping: processes of a step are left in the groups ${steps_running[*]}" >&2
 }

@@ -23,12 +23,18 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SCRIPTS = os.path.join(ROOT, "scripts")
 
 # A step's command: it notes the pid of every process of its group in "$1",
-# then waits. $2 says whether one child ignores TERM.
+# then waits. $2 says whether one child ignores TERM, or takes 15 s to end on
+# TERM (as a Wine session whose command ignores TERM takes 10 s), noting in
+# "$1.ended" that it ended by itself.
 STEP = r'''
 sleep 600 &
 echo $! >>"$1"
 if [ "$2" = ignores-term ]; then
   sh -c 'trap "" TERM; exec sleep 600' &
+  echo $! >>"$1"
+fi
+if [ "$2" = ends-slowly ]; then
+  sh -c 'trap "sleep 15; echo >\"\$0.ended\"; exit 0" TERM; while :; do sleep 1; done' "$1" &
   echo $! >>"$1"
 fi
 echo $$ >>"$1"
@@ -38,7 +44,7 @@ wait
 
 SIGNALS = [("INT (Ctrl-C to the group)", signal.SIGINT, True), ("TERM", signal.SIGTERM, False),
            ("HUP", signal.SIGHUP, False)]
-STEP_KINDS = ["ends-on-term", "ignores-term"]
+STEP_KINDS = ["ends-on-term", "ignores-term", "ends-slowly"]
 
 
 def start_time(pid):
@@ -140,10 +146,12 @@ class InterruptTest(unittest.TestCase):
                 run.proc.send_signal(number)
         for name, number, _, run in runs:
             with self.subTest(name):
-                # A bound on a hang only: TERM-ignoring children get KILL after 10 s.
+                # A bound on a hang only: TERM-ignoring children get KILL after 30 s.
                 run.proc.wait(timeout=120)
                 self.assertEqual(run.left(), [], "processes of the step left when the script returned")
                 self.assertEqual(run.proc.returncode, 128 + number, run.read_errors())
+                if "ends-slowly" in name:
+                    self.assertTrue(os.path.exists(run.pids_file + ".ended"), "a step ending by itself was killed")
 
     def test_a_step_interrupted_before_it_has_made_its_group_is_ended(self):
         # A setsid that takes half a second to make the step's group: an
