@@ -19,6 +19,7 @@
 //   close                      posts WM_COMMAND IDOK to every visible message box
 //                              and IDCANCEL to every other visible dialog
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
+//   clipboard TEXT             puts TEXT on the clipboard, as text
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
 //   cover L T R B [R G B]      shows a topmost window of the probe's own over
 //                              that screen rectangle, painted in one colour
@@ -350,6 +351,22 @@ int CmdSetText(const std::vector<std::string>& a) {
     return 0;
 }
 
+int CmdClipboard(const std::vector<std::string>& a) {
+    if (a.size() < 2) return 2;
+    if (!OpenClipboard(nullptr)) return 1;
+    EmptyClipboard();
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, a[1].size() + 1);
+    bool set = false;
+    if (text) {
+        std::memcpy(GlobalLock(text), a[1].c_str(), a[1].size() + 1);
+        GlobalUnlock(text);
+        set = SetClipboardData(CF_TEXT, text) != nullptr;
+        if (!set) GlobalFree(text);
+    }
+    CloseClipboard();
+    return set ? 0 : 1;
+}
+
 int CmdSetPos(const std::vector<std::string>& a) {
     if (a.size() < 5) return 2;
     HWND dlg = FindMainDialog();
@@ -431,6 +448,7 @@ int Run(const std::vector<std::string>& a) {
     if (c == "press-ok") return CmdPressOk();
     if (c == "close") return CmdClose();
     if (c == "settext") return CmdSetText(a);
+    if (c == "clipboard") return CmdClipboard(a);
     if (c == "setpos") return CmdSetPos(a);
     if (c == "cover") return CmdCover(a);
     if (c == "uncover") return CmdUncover();
