@@ -19,7 +19,8 @@
 //   close                      posts WM_COMMAND IDOK to every visible message box
 //                              and IDCANCEL to every other visible dialog
 //   settext ID TEXT            sends WM_SETTEXT to control ID of the main dialog
-//   clipboard TEXT             puts TEXT on the clipboard, as text
+//   clipboard TEXT             puts TEXT on the clipboard, as text; in TEXT
+//                              \r, \n, \t and \\ stand for CR, LF, tab and \
 //   setpos L T R B             SetWindowPos of the main dialog to that rectangle
 //   cover L T R B [R G B]      shows a topmost window of the probe's own over
 //                              that screen rectangle, painted in one colour
@@ -353,12 +354,22 @@ int CmdSetText(const std::vector<std::string>& a) {
 
 int CmdClipboard(const std::vector<std::string>& a) {
     if (a.size() < 2) return 2;
+    std::string t;
+    for (size_t i = 0; i < a[1].size(); ++i) {
+        const char c = a[1][i];
+        if (c != '\\' || i + 1 == a[1].size()) {
+            t += c;
+            continue;
+        }
+        const char e = a[1][++i];
+        t += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
     if (!OpenClipboard(nullptr)) return 1;
     EmptyClipboard();
-    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, a[1].size() + 1);
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, t.size() + 1);
     bool set = false;
     if (text) {
-        std::memcpy(GlobalLock(text), a[1].c_str(), a[1].size() + 1);
+        std::memcpy(GlobalLock(text), t.c_str(), t.size() + 1);
         GlobalUnlock(text);
         set = SetClipboardData(CF_TEXT, text) != nullptr;
         if (!set) GlobalFree(text);

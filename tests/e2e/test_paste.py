@@ -12,7 +12,7 @@ class PasteTest(e2e.VectrimTestCase):
     def paste_into(self, run, control_id, text, shown):
         """Puts text on the clipboard, selects the edit's text with the keys
         and pastes over it; returns once the edit shows `shown`."""
-        self.assertEqual(self.probe.cmd("clipboard", text)[0], 0, "the clipboard takes the text")
+        self.assertTrue(self.probe.set_clipboard(text), "the clipboard takes the text")
         e2e.click_at(*e2e.centre(run.control(control_id)["rect"]))
         e2e.key("Home", "shift+End", "ctrl+v")
         e2e.wait_until(lambda: run.control(control_id)["text"] == shown, 10,
@@ -21,11 +21,15 @@ class PasteTest(e2e.VectrimTestCase):
     def test_pasted_coordinates_move_as_typed(self):
         run = self.started()
         before = run.read_design()
-        self.paste_into(run, IDC_FROM_X, "0", "0")
-        self.paste_into(run, IDC_FROM_Y, "0", "0")
-        # Copied from a list: the first line only, its blanks kept.
-        self.paste_into(run, IDC_TO_X, "  100\r\n200", "  100")
-        self.paste_into(run, IDC_TO_Y, "50", "50")
+        # Each text other than the field's first ("0"), so that the wait
+        # sees the paste.
+        self.paste_into(run, IDC_FROM_X, "10", "10")
+        self.paste_into(run, IDC_FROM_Y, "10", "10")
+        # Copied from a list: Wine's single-line edit takes the first line,
+        # its blanks kept (what each version of Windows takes, Wine cannot
+        # show).
+        self.paste_into(run, IDC_TO_X, "  110\r\n200", "  110")
+        self.paste_into(run, IDC_TO_Y, "60", "60")
         self.press_and_answer(run, FIXED_ITEMS_TEXT)
         self.assertMovedExactly(before, run.read_design(), {"U1", "C1", "J1"}, 100 * DBU_PER_MIL, 50 * DBU_PER_MIL)
 

@@ -197,6 +197,10 @@ class Probe:
 
     def cmd(self, *fields, timeout=30.0):
         """Runs one command; returns (status, list of JSON objects printed)."""
+        # One line of tab-separated fields: a field that holds either would
+        # split the command and leave the answers out of step.
+        if any(c in str(f) for f in fields for c in "\t\r\n"):
+            raise HarnessError("a probe command's field holds a tab or line end: %r" % (fields,))
         line = "\t".join(str(f) for f in fields)
         if self._ended_while_idle():
             self._replace("while idle, before %r" % line)
@@ -281,6 +285,12 @@ class Probe:
 
     def set_text(self, control_id, text):
         return self.cmd("settext", control_id, text)[0] == 0
+
+    def set_clipboard(self, text):
+        """Puts text on the clipboard; its line ends and tabs too, which the
+        probe's command lines carry escaped."""
+        escaped = text.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t")
+        return self.cmd("clipboard", escaped)[0] == 0
 
     def set_position(self, rect):
         return self.cmd("setpos", *rect)[0] == 0
