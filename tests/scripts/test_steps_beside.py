@@ -63,6 +63,23 @@ def _end_scripts():
             script.terminate()
 
 
+def end_started(started):
+    """At a test's end: the scripts still running (a case that failed before
+    it interrupted its script) get TERM and are waited for, as their steps
+    end with them; then what is left of the steps' processes STARTED is
+    killed."""
+    _end_scripts()
+    for script in _scripts:
+        try:
+            script.wait(60)
+        except subprocess.TimeoutExpired:
+            script.kill()
+            script.wait()
+    for pid in started:
+        if not gone(pid):
+            os.kill(pid, signal.SIGKILL)
+
+
 class StepsTest(unittest.TestCase):
     def setUp(self):
         # A path with a space in it, as a clone's may have: the scripts are
@@ -73,9 +90,7 @@ class StepsTest(unittest.TestCase):
         self.started = []
 
     def tearDown(self):
-        for pid in self.started:
-            if not gone(pid):
-                os.kill(pid, signal.SIGKILL)
+        end_started(self.started)
         shutil.rmtree(self.dir, True)
 
     def script(self, body):
@@ -184,9 +199,7 @@ class TestScriptTest(unittest.TestCase):
         self.started = []
 
     def tearDown(self):
-        for pid in self.started:
-            if not gone(pid):
-                os.kill(pid, signal.SIGKILL)
+        end_started(self.started)
 
     def clone(self, processors):
         work = temporary_folder(prefix="vectrim steps-test.")
